@@ -1,0 +1,27 @@
+#include "identify/VersionText.h"
+
+namespace vt {
+namespace {
+
+constexpr int kLowestShown = 16;    // 1.0
+constexpr int kHighestShown = 153;  // 9.9
+
+const char* FamilyLabel(std::uint8_t typeCode) {
+    if (typeCode == 16) return "Satellite Receiver: v";
+    if (typeCode >= 32 && typeCode <= 34) return "Expander: v";
+    if (typeCode < 128) return "Receiver: v";
+    return "Transmitter: v";
+}
+
+}  // namespace
+
+std::string FormatVersion(int versionByte) {
+    if (versionByte < kLowestShown || versionByte > kHighestShown) return "?.?";
+    return std::to_string(versionByte / 16) + "." + std::to_string(versionByte % 16);
+}
+
+std::string ComposeVersionLine(std::uint8_t typeCode, const std::string& installed, const std::string& offered) {
+    return FamilyLabel(typeCode) + installed + "  -  Upgrading to: v" + offered;
+}
+
+}  // namespace vt

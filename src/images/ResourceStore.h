@@ -1,0 +1,26 @@
+#pragma once
+// The program's resources, looked up by integer id: the stored firmware and loader
+// images (type "JPG") and the device pictures (24-bit uncompressed BMP).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vt {
+
+using Bytes = std::span<const std::uint8_t>;
+
+class ResourceStore {
+public:
+    virtual ~ResourceStore() = default;
+    virtual std::optional<Bytes> FindImage(int id) const = 0;
+    virtual std::optional<Bytes> FindPicture(int id) const = 0;
+    virtual std::vector<int> ImageIds() const = 0;
+    virtual std::vector<int> PictureIds() const = 0;
+};
+
+// The resources compiled into the executables from assets/.
+const ResourceStore& BuiltInResources();
+
+}  // namespace vt
