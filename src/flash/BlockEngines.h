@@ -1,0 +1,30 @@
+#pragma once
+// The block engines: write a range of device memory from ImageBuffer and read it back
+// to verify it, retrying failed exchanges within one budget of 50 per call. They
+// report only through OperationResult; the calling plan shows the message.
+
+#include "core/Context.h"
+
+namespace vt {
+
+constexpr std::int32_t kRetryBudget = 50;
+
+// Word-addressed devices, 8-byte blocks of four words from RangeStart to RangeEnd
+// (inclusive, step 4), taking bytes from ImageBuffer[ImageOffset] on. Each accepted
+// block adds one to ProgressCount, which the progress bar shows. OperationResult is
+// set to -1 when the budget runs out and left alone otherwise.
+void WriteWordBlocks(Context& c);
+void VerifyWordBlocks(Context& c);
+
+// Byte-addressed devices: WriteBlockSize-byte writes and VerifyBlockSize-byte reads
+// from RangeStart to RangeEnd; the byte for address X is ImageBuffer[X]. Sets
+// OperationResult: 0 for the whole range, -1 when the last unit of budget went on a
+// refused or differing block, -2 when it went on a lost link.
+void WriteByteBlocks(Context& c);
+void VerifyByteBlocks(Context& c);
+
+// Lets window events through. False when the user has asked the flash to stop: the
+// flash is then marked interrupted and OperationResult set to -1.
+bool PumpEvents(Context& c);
+
+}  // namespace vt

@@ -1,0 +1,137 @@
+#include "flash/WordPlans.h"
+
+#include <algorithm>
+
+#include "flash/BlockEngines.h"
+#include "flash/FlashMessages.h"
+#include "flash/LoaderStaging.h"
+#include "images/Decoder.h"
+#include "link/VDPModule.h"
+#include "protocol/Frames.h"
+
+namespace vt {
+namespace {
+
+constexpr double kDefaultPlanMax = 2212;
+constexpr double kPlan105Max = 2280;
+constexpr std::uint32_t kWordReadReplyLength = protocol::ReadReplyLength(8);
+
+struct WordRange {
+    std::int16_t first;
+    std::int16_t last;
+    std::int16_t imageOffset;
+};
+
+constexpr WordRange kUpperRange{3072, 4092, 6144};
+constexpr WordRange kLowerRange{0, 3068, 0};
+constexpr WordRange kPlan105Body{16, 2044, 32};
+constexpr WordRange kPlan105Middle{2048, 3068, 4096};
+
+// Writes then verifies one range; false (with OperationResult -1) when either fails.
+bool WriteAndVerify(Context& c, const WordRange& range) {
+    auto& s = c.state;
+    for (auto engine : {WriteWordBlocks, VerifyWordBlocks}) {
+        s.RangeStart = range.first;
+        s.RangeEnd = range.last;
+        s.ImageOffset = range.imageOffset;
+        engine(c);
+        if (s.OperationResult != 0) return false;
+    }
+    return true;
+}
+
+bool FlashRange(Context& c, const WordRange& range) {
+    if (WriteAndVerify(c, range)) return true;
+    ReportFlashFailure(c, kDataCorrupted);
+    return false;
+}
+
+bool Execute(Context& c) {
+    protocol::BuildExecute(c.state);
+    return ExchangeFrame(c, protocol::kExecuteLength) && protocol::IsExecuteReply(c.state);
+}
+
+bool Hello(Context& c) {
+    protocol::BuildHello(c.state);
+    return ExchangeFrame(c, protocol::kHelloLength) && protocol::IsHelloReply(c.state);
+}
+
+// Device data that the plan for image 105 writes back in place of the image's own:
+// the first byte of word 16 and words 24 to 31.
+struct CarriedBytes {
+    std::uint32_t wordAddress;
+    std::size_t count;       // bytes taken from the front of the reply's data
+    std::size_t imageIndex;  // where they go in ImageBuffer
+};
+constexpr CarriedBytes kCarried[] = {{16, 1, 32}, {24, 8, 48}, {28, 8, 56}};
+constexpr int kCarryReadAttempts = 50;
+
+// A reply garbled on the wire would be written into the device for good, so each
+// read must come back with its header and checksum right; a failed read is purged
+// and repeated, within one budget for the three reads together.
+bool ReadCarriedBytes(Context& c) {
+    auto& s = c.state;
+    int attemptsLeft = kCarryReadAttempts;
+    for (const auto& carried : kCarried) {
+        while (true) {
+            protocol::BuildReadRequest(s, carried.wordAddress);
+            if (ExchangeFrame(c, kWordReadReplyLength) && protocol::HasReadHeader(s) &&
+                protocol::ReadReplyChecksumValid(s, carried.wordAddress, 8))
+                break;
+            if (--attemptsLeft == 0) return false;
+            PurgeAdapter(c);
+        }
+        if (carried.imageIndex + carried.count > s.ImageBuffer.size()) return false;
+        std::copy_n(s.ReceiveBuffer.begin() + 2, carried.count, s.ImageBuffer.begin() + carried.imageIndex);
+    }
+    return true;
+}
+
+}  // namespace
+
+void FlashUpperRange(Context& c) {
+    if (!FlashRange(c, kUpperRange)) return;
+    if (!Execute(c) || !Hello(c)) ReportFlashFailure(c, kCorruptionPossible);
+}
+
+void FlashLowerRange(Context& c) {
+    PurgeAdapter(c);  // not tested
+    FlashRange(c, kLowerRange);
+}
+
+void FlashDefaultWordPlan(Context& c) {
+    auto& s = c.state;
+    c.screen.SetProgressMax(kDefaultPlanMax);
+    WriteGuardBlock(c, kLoaderA);
+    if (s.OperationResult != 0) return;
+    StageLoader(c, kLoaderA);
+    if (s.OperationResult != 0) return;
+    DecodeFirmwareImage(c);
+    if (s.OperationResult != 0) return;
+    FlashUpperRange(c);
+    if (s.OperationResult != 0) return;
+    FlashLowerRange(c);
+}
+
+void FlashPlan105(Context& c) {
+    auto& s = c.state;
+    c.screen.SetProgressMax(kPlan105Max);
+    WriteGuardBlock(c, kLoaderB);
+    if (s.OperationResult != 0) return;
+    StageLoader(c, kLoaderB);
+    if (s.OperationResult != 0) return;
+    DecodeFirmwareImage(c);
+    if (s.OperationResult != 0) return;
+    if (!ReadCarriedBytes(c)) {
+        ReportFlashFailure(c, kCorruptionPossible);
+        return;
+    }
+    if (!FlashRange(c, kUpperRange) || !FlashRange(c, kPlan105Body)) return;
+    if (!Execute(c)) {
+        ReportFlashFailure(c, kCorruptionPossible);
+        return;
+    }
+    FlashRange(c, kPlan105Middle);
+}
+
+}  // namespace vt

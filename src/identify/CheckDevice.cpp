@@ -1,0 +1,202 @@
+#include "identify/CheckDevice.h"
+
+#include <algorithm>
+
+#include "core/FormatConstants.h"
+#include "identify/Catalogue.h"
+#include "identify/VersionText.h"
+#include "images/Decoder.h"
+#include "link/VDPModule.h"
+#include "protocol/Frames.h"
+
+namespace vt {
+namespace {
+
+constexpr std::uint32_t kIdentityAddress = 16;
+constexpr std::uint32_t kIdentityReplyLength = 12;
+constexpr std::uint32_t kVersionReplyLength = 18;  // header and 16 data bytes
+constexpr std::uint8_t kUnflashableCpu = 13;
+constexpr std::uint8_t kLastWordAddressedCpu = 14;
+constexpr std::uint8_t kVersionMarker = 14;
+constexpr std::size_t kWordImageVersionIndex = 34;
+constexpr int kIdlePicture = 100;
+
+struct InterfacePair {
+    std::uint8_t p, q;
+};
+constexpr InterfacePair kAcceptedInterfaces[] = {{32, 9}, {32, 19}, {31, 207}};
+
+// Why identification stopped; each has its own message box.
+enum class Exit { None, UsbFailure, NoDevice, ReadError, Cpu, RfFirmware, NotSupported };
+
+void Report(Context& c, Exit exit) {
+    auto& screen = c.screen;
+    switch (exit) {
+    case Exit::UsbFailure:
+        // The window goes first; its unload closes the adapter. The result stays 0.
+        screen.Unload();
+        screen.ShowMessage("USB Connection Failure!", "USB Error");
+        return;
+    case Exit::NoDevice:
+        screen.ShowMessage("No device detected!", "Check Device");
+        break;
+    case Exit::ReadError:
+        screen.ShowMessage("Error reading device!", "Read Error");
+        break;
+    case Exit::Cpu:
+        // The checking screen stays for another attempt; the result stays 0.
+        screen.ShowMessage("This device does not have a flashable CPU!", "CPU Error!");
+        return;
+    case Exit::RfFirmware:
+        screen.ShowMessage("This device requires v3.x RF firmware upgrade!", "RF Firmware Failure!");
+        break;
+    case Exit::NotSupported:
+        screen.ShowMessage("Device not currently supported for upgrading!", "Device not supported!");
+        break;
+    case Exit::None:
+        return;
+    }
+    c.state.OperationResult = -1;
+}
+
+bool Purge(Context& c) {
+    PurgeAdapter(c);
+    return c.state.LinkStatus == FT_OK;
+}
+
+void DescrambleReply(SharedState& s, std::uint32_t length) {
+    std::transform(s.ReceiveBuffer.begin() + 2, s.ReceiveBuffer.begin() + length, s.ReceiveBuffer.begin() + 2,
+                   IdentityDescramble);
+}
+
+Exit Hello(Context& c) {
+    protocol::BuildHello(c.state);
+    if (!ExchangeFrame(c, protocol::kHelloLength) || !protocol::IsHelloReply(c.state)) return Exit::NoDevice;
+    return Exit::None;
+}
+
+// Reads `length` bytes of reply at `address`, descrambled after the two header bytes.
+Exit ReadScrambled(Context& c, std::uint32_t address, std::uint32_t length) {
+    protocol::BuildReadRequest(c.state, address);
+    if (!ExchangeFrame(c, length)) return Exit::ReadError;
+    return Exit::None;
+}
+
+Exit ReadIdentity(Context& c) {
+    auto& s = c.state;
+    if (auto e = ReadScrambled(c, kIdentityAddress, kIdentityReplyLength); e != Exit::None) return e;
+    if (!Purge(c)) return Exit::UsbFailure;
+    DescrambleReply(s, kIdentityReplyLength);
+    if (!protocol::HasReadHeader(s)) return Exit::ReadError;
+    s.DeviceTypeCode = s.ReceiveBuffer[2];
+    s.InstalledVersion = s.ReceiveBuffer[4];
+    s.DeviceCpuCode = s.ReceiveBuffer[6];
+    return Exit::None;
+}
+
+void ApplyCatalogueRow(SharedState& s) {
+    s.CatalogueKey = CatalogueKeyOf(s.DeviceTypeCode);
+    s.DevicePictureId = kIdlePicture;
+    s.FirmwareImageId = 0;
+    if (auto row = FindCatalogueRow(s.CatalogueKey)) {
+        s.DeviceDisplayName = std::string(row->displayName);
+        s.DevicePictureId = row->pictureId;
+        s.FirmwareImageId = row->imageId;
+        s.ImageWordCount = row->wordCount;
+    }
+}
+
+bool ReadsVersionAtEndOfMemory(std::uint8_t key) {
+    auto row = FindCatalogueRow(key);
+    return row && row->versionAtEndOfMemory;
+}
+
+// Byte-addressed families keep their installed version in the last bytes of memory.
+Exit ReadEndOfMemoryVersion(Context& c) {
+    auto& s = c.state;
+    const auto address = static_cast<std::uint32_t>(2 * s.ImageWordCount - 16);
+    if (auto e = ReadScrambled(c, address, kVersionReplyLength); e != Exit::None) return e;
+    DescrambleReply(s, kVersionReplyLength);
+    if (!protocol::HasReadHeader(s)) return Exit::ReadError;
+    const std::uint8_t version = s.ReceiveBuffer[16];
+    const std::uint8_t marker = s.ReceiveBuffer[17];
+    if (version != 0 || marker != kVersionMarker) s.InstalledVersion = version;
+    return Exit::None;
+}
+
+bool IsExpander(std::uint8_t typeCode) { return typeCode >= 32 && typeCode <= 34; }
+
+Exit QueryInterface(Context& c) {
+    auto& s = c.state;
+    protocol::BuildInterfaceQuery(s);
+    if (!ExchangeFrame(c, protocol::kInterfaceReplyLength)) return Exit::ReadError;
+    const std::uint8_t p = s.ReceiveBuffer[2];
+    const std::uint8_t q = s.ReceiveBuffer[3];
+    const bool accepted = std::any_of(std::begin(kAcceptedInterfaces), std::end(kAcceptedInterfaces),
+                                      [&](const InterfacePair& pair) { return pair.p == p && pair.q == q; });
+    return accepted ? Exit::None : Exit::RfFirmware;
+}
+
+// Pictures the store does not hold (rows that name 301 and 302) show the idle picture.
+int ShownPicture(const Context& c) {
+    const int id = c.state.DevicePictureId;
+    return c.resources.FindPicture(id) ? id : kIdlePicture;
+}
+
+// The offered version is only ever read from a decoded image of the full size;
+// without one it is unknown and shows as "?.?".
+int OfferedVersion(const SharedState& s) {
+    const std::size_t index =
+        s.DeviceCpuCode > kLastWordAddressedCpu ? static_cast<std::size_t>(2 * s.ImageWordCount - 2) : kWordImageVersionIndex;
+    if (s.OperationResult != 0 || index >= s.ImageBuffer.size()) return 0;
+    return IdentityDescramble(s.ImageBuffer[index]);
+}
+
+void ShowReadyScreen(Context& c) {
+    auto& s = c.state;
+    auto& screen = c.screen;
+    screen.ShowPicture(ShownPicture(c));
+    screen.SetDeviceName(s.DeviceDisplayName);
+    DecodeFirmwareImage(c);
+    s.ImageVersion = OfferedVersion(s);
+    screen.SetStatusText(
+        ComposeVersionLine(s.DeviceTypeCode, FormatVersion(s.InstalledVersion), FormatVersion(s.ImageVersion)));
+    screen.SetButtonVisible(kFindDevice, false);
+    screen.SetButtonVisible(kFlashDevice, true);
+    screen.SetButtonVisible(kAbortFlash, true);
+    screen.SetButtonEnabled(kFlashDevice, true);
+    screen.SetButtonEnabled(kAbortFlash, true);
+}
+
+Exit Identify(Context& c) {
+    auto& s = c.state;
+    if (!Purge(c)) return Exit::UsbFailure;
+    c.screen.SetStatusText("Checking Device...");
+    if (auto e = Hello(c); e != Exit::None) return e;
+    if (auto e = ReadIdentity(c); e != Exit::None) return e;
+    ApplyCatalogueRow(s);
+    if (ReadsVersionAtEndOfMemory(s.CatalogueKey)) {
+        if (auto e = ReadEndOfMemoryVersion(c); e != Exit::None) return e;
+    }
+    if (!Purge(c)) return Exit::UsbFailure;
+    if (s.DeviceCpuCode == kUnflashableCpu) return Exit::Cpu;
+    if (!Purge(c)) return Exit::UsbFailure;
+    if (!IsExpander(s.DeviceTypeCode)) {
+        if (auto e = QueryInterface(c); e != Exit::None) return e;
+    }
+    if (s.FirmwareImageId == 0) return Exit::NotSupported;
+    return Exit::None;
+}
+
+}  // namespace
+
+void CheckDevice(Context& c) {
+    const Exit exit = Identify(c);
+    if (exit != Exit::None) {
+        Report(c, exit);
+        return;
+    }
+    ShowReadyScreen(c);
+}
+
+}  // namespace vt
