@@ -1,0 +1,146 @@
+#include "emulator/DeviceProfiles.h"
+
+#include <random>
+
+#include "core/Context.h"
+#include "core/FormatConstants.h"
+#include "identify/Catalogue.h"
+#include "images/Decoder.h"
+#include "images/ImageLayout.h"
+
+namespace vt::emu {
+namespace {
+
+struct Family {
+    std::uint8_t firstKey;
+    std::uint8_t lastKey;
+    std::uint8_t cpuCode;
+    std::uint8_t interfaceP;
+    std::uint8_t interfaceQ;
+};
+
+// clang-format off
+constexpr Family kFamilies[] = {
+//   keys      cpu  interface pair
+    {  0,   8,  11,  32,  19},  // receivers A
+    {  9,  11,  12,  32,  19},  // receivers B
+    { 12,  14,  15,  32,  19},  // receivers C, byte-addressed
+    { 16,  16,  10,  32,   9},  // satellite receiver
+    { 17,  17,  16,  32,  19},  // receiver E, byte-addressed, 8192 words
+    { 32,  34,  17,  32,   9},  // expanders, byte-addressed
+    {128, 139,  14,  31, 207},  // transmitter modules
+};
+// clang-format on
+
+// Version of the firmware a device without a carried image holds.
+constexpr std::uint8_t kOwnFirmwareVersion = 0x21;
+
+// A driver with no adapter behind it and a screen that shows nothing: the decoder
+// takes a context but reaches neither.
+class NoAdapter final : public AdapterDriver {
+public:
+    std::string Name() const override { return "none"; }
+    std::vector<AdapterListing> ListAdapters() override { return {}; }
+    FtStatus FT_OpenEx(const char*, std::uint32_t, FtHandle*) noexcept override { return FT_DEVICE_NOT_FOUND; }
+    FtStatus FT_SetBitMode(FtHandle, std::uint8_t, std::uint8_t) noexcept override { return FT_INVALID_HANDLE; }
+    FtStatus FT_SetBaudRate(FtHandle, std::uint32_t) noexcept override { return FT_INVALID_HANDLE; }
+    FtStatus FT_SetFlowControl(FtHandle, std::uint16_t, std::uint8_t, std::uint8_t) noexcept override {
+        return FT_INVALID_HANDLE;
+    }
+    FtStatus FT_SetLatencyTimer(FtHandle, std::uint8_t) noexcept override { return FT_INVALID_HANDLE; }
+    FtStatus FT_SetUSBParameters(FtHandle, std::uint32_t, std::uint32_t) noexcept override {
+        return FT_INVALID_HANDLE;
+    }
+    FtStatus FT_SetDataCharacteristics(FtHandle, std::uint8_t, std::uint8_t, std::uint8_t) noexcept override {
+        return FT_INVALID_HANDLE;
+    }
+    FtStatus FT_SetChars(FtHandle, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) noexcept override {
+        return FT_INVALID_HANDLE;
+    }
+    FtStatus FT_SetTimeouts(FtHandle, std::uint32_t, std::uint32_t) noexcept override { return FT_INVALID_HANDLE; }
+    FtStatus FT_Write(FtHandle, const std::uint8_t*, std::uint32_t, std::uint32_t*) noexcept override {
+        return FT_INVALID_HANDLE;
+    }
+    FtStatus FT_Read(FtHandle, std::uint8_t*, std::uint32_t, std::uint32_t*) noexcept override {
+        return FT_INVALID_HANDLE;
+    }
+    FtStatus FT_Purge(FtHandle, std::uint32_t) noexcept override { return FT_INVALID_HANDLE; }
+    FtStatus FT_Close(FtHandle) noexcept override { return FT_INVALID_HANDLE; }
+};
+
+class NoScreen final : public Screen {
+public:
+    void SetStatusText(std::string_view) override {}
+    void SetDeviceName(std::string_view) override {}
+    void ShowPicture(int) override {}
+    void SetButtonVisible(int, bool) override {}
+    void SetButtonEnabled(int, bool) override {}
+    void SetProgressVisible(bool) override {}
+    void SetProgressMax(double) override {}
+    void SetProgressValue(double) override {}
+    void ShowMessage(std::string_view, std::string_view) override {}
+    void PumpEvents() override {}
+    void Unload() override {}
+};
+
+// The decoded firmware image `imageId` of `words` words; empty when it is not carried.
+std::vector<std::uint8_t> DecodedImage(std::int16_t imageId, std::int32_t words) {
+    NoAdapter driver;
+    NoScreen screen;
+    Context c(driver, screen, BuiltInResources());
+    c.state.FirmwareImageId = imageId;
+    c.state.ImageWordCount = words;
+    DecodeFirmwareImage(c);
+    if (c.state.OperationResult != 0) return {};
+    return std::move(c.state.ImageBuffer);
+}
+
+// Memory that looks like code: a fixed pseudo-random body per key, so a dump of the
+// same set-up is the same file.
+std::vector<std::uint8_t> OwnFirmware(std::uint8_t key, std::uint32_t words) {
+    std::mt19937 random(0xD0C0u + key);
+    std::vector<std::uint8_t> memory(2 * std::size_t{words});
+    for (auto& b : memory) b = static_cast<std::uint8_t>(random());
+    return memory;
+}
+
+}  // namespace
+
+std::uint8_t OlderVersion(std::uint8_t version) {
+    const int major = version >> 4;
+    const int minor = version & 0x0F;
+    if (minor > 0) return static_cast<std::uint8_t>(version - 1);
+    if (major > 0) return static_cast<std::uint8_t>(((major - 1) << 4) | 9);
+    return version;
+}
+
+DeviceConfig DeviceProfile(std::uint8_t key) {
+    const auto row = FindCatalogueRow(key);
+    const std::uint8_t profileKey = row ? key : 1;
+    const auto& catalogued = row ? *row : *FindCatalogueRow(1);
+
+    DeviceConfig d;
+    d.typeCode = key;
+    d.words = static_cast<std::uint32_t>(catalogued.wordCount);
+    d.addressing = catalogued.versionAtEndOfMemory ? Addressing::Byte : Addressing::Word;
+    for (const auto& f : kFamilies) {
+        if (profileKey < f.firstKey || profileKey > f.lastKey) continue;
+        d.cpuCode = f.cpuCode;
+        d.interfaceP = f.interfaceP;
+        d.interfaceQ = f.interfaceQ;
+    }
+
+    d.memory = DecodedImage(catalogued.imageId, catalogued.wordCount);
+    if (d.memory.empty()) {
+        d.memory = OwnFirmware(profileKey, d.words);
+        d.installedVersion = kOwnFirmwareVersion;
+    } else {
+        const std::size_t versionAt = d.addressing == Addressing::Word ? layout::kIdentityVersionIndex
+                                                                       : layout::EndVersionIndex(d.words);
+        d.installedVersion = OlderVersion(IdentityDescramble(d.memory[versionAt]));
+    }
+    StoreIdentity(d);
+    return d;
+}
+
+}  // namespace vt::emu

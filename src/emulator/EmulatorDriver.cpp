@@ -1,0 +1,390 @@
+#include "emulator/EmulatorDriver.h"
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+#include <thread>
+
+#include "link/VDPModule.h"
+
+namespace vt::emu {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+// One USB frame carries a request from the host to the adapter.
+constexpr nanoseconds kUsbFrame = milliseconds(1);
+// A read time-out of 0 waits for ever; a split reply then pauses this long.
+constexpr std::uint32_t kSplitPauseWithoutTimeoutMs = 250;
+
+std::string_view DescriptionOf(AdapterKindCode kind) {
+    for (const auto& info : kAdapterKinds) {
+        if (info.kind == kind) return info.description;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const RecordedCall& call) {
+    out << call.name << '(';
+    const char* separator = "";
+    if (!call.text.empty()) {
+        out << '"' << call.text << '"';
+        separator = ", ";
+    }
+    for (const auto arg : call.args) {
+        out << separator << arg;
+        separator = ", ";
+    }
+    return out << ") -> " << call.status;
+}
+
+EmulatorDriver::EmulatorDriver(EmulatorSetup setup)
+    : setup_(std::move(setup)),
+      device_(setup_.device),
+      faults_(setup_.faults, setup_.seed),
+      wallStart_(std::chrono::steady_clock::now()) {
+    for (const auto kind : setup_.adapters) {
+        adapters_.push_back(std::make_unique<Adapter>());
+        adapters_.back()->kind = kind;
+    }
+}
+
+EmulatorDriver::~EmulatorDriver() = default;
+
+std::vector<AdapterListing> EmulatorDriver::ListAdapters() {
+    std::vector<AdapterListing> listing;
+    for (std::size_t i = 0; i < adapters_.size(); ++i) {
+        const Adapter& a = *adapters_[i];
+        if (a.unplugged) continue;
+        listing.push_back({std::string(DescriptionOf(a.kind)), "EMU" + std::to_string(i + 1),
+                           a.open ? FT_DEVICE_NOT_OPENED : FT_OK, {}});
+    }
+    return listing;
+}
+
+bool EmulatorDriver::IsOpen() const { return OpenKind() != kNoAdapter; }
+
+AdapterKindCode EmulatorDriver::OpenKind() const {
+    for (const auto& a : adapters_) {
+        if (a->open) return a->kind;
+    }
+    return kNoAdapter;
+}
+
+bool EmulatorDriver::IsUnplugged() const {
+    return std::any_of(adapters_.begin(), adapters_.end(), [](const auto& a) { return a->unplugged; });
+}
+
+std::size_t EmulatorDriver::QueuedReplyBytes() const {
+    std::size_t n = 0;
+    for (const auto& a : adapters_) n += a->toHost.size();
+    return n;
+}
+
+std::size_t EmulatorDriver::Record(std::string name, std::vector<std::uint32_t> args) {
+    calls_.push_back({std::move(name), std::move(args), {}, {}, 0, FT_OK});
+    return calls_.size() - 1;
+}
+
+FtStatus EmulatorDriver::Finish(std::size_t call, FtStatus status) {
+    calls_[call].status = status;
+    return status;
+}
+
+FtStatus EmulatorDriver::Admit(FtHandle h, std::size_t call, Adapter*& adapter) {
+    adapter = nullptr;
+    for (const auto& a : adapters_) {
+        if (a.get() == h && a->open) adapter = a.get();
+    }
+    if (adapter == nullptr) return FT_INVALID_HANDLE;
+    const std::string& name = calls_[call].name;
+    const auto& script = faults_.Script();
+    // After the last answered exchange the host may still read its reply; any other
+    // call finds the adapter gone.
+    if (script.disconnectAfter && exchanges_ >= *script.disconnectAfter && name != "FT_Read") {
+        adapter->unplugged = true;
+    }
+    if (adapter->unplugged) return FT_IO_ERROR;
+    if (const auto it = script.failingCalls.find(name); it != script.failingCalls.end()) return it->second;
+    return FT_OK;
+}
+
+FtStatus EmulatorDriver::SetUp(FtHandle h, std::string name, std::vector<std::uint32_t> args,
+                               void (*apply)(Adapter&, const std::vector<std::uint32_t>&)) {
+    const auto call = Record(std::move(name), std::move(args));
+    Adapter* a = nullptr;
+    const FtStatus status = Admit(h, call, a);
+    if (status == FT_OK) apply(*a, calls_[call].args);
+    return Finish(call, status);
+}
+
+FtStatus EmulatorDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept {
+    const auto call = Record("FT_OpenEx", {flags});
+    calls_[call].text = arg != nullptr ? arg : "";
+    if (arg == nullptr || handle == nullptr) return Finish(call, FT_INVALID_PARAMETER);
+    const auto& failing = faults_.Script().failingCalls;
+    if (const auto it = failing.find("FT_OpenEx"); it != failing.end()) return Finish(call, it->second);
+    if (flags != FT_OPEN_BY_DESCRIPTION) return Finish(call, FT_INVALID_PARAMETER);
+
+    for (const auto& a : adapters_) {
+        if (a->unplugged || DescriptionOf(a->kind) != arg) continue;
+        if (a->open) return Finish(call, FT_DEVICE_NOT_OPENED);
+        const AdapterKindCode kind = a->kind;
+        *a = Adapter{};
+        a->kind = kind;
+        a->open = true;
+        *handle = a.get();
+        return Finish(call, FT_OK);
+    }
+    return Finish(call, FT_DEVICE_NOT_FOUND);
+}
+
+FtStatus EmulatorDriver::FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept {
+    const auto call = Record("FT_SetBitMode", {mask, mode});
+    Adapter* a = nullptr;
+    const FtStatus status = Admit(h, call, a);
+    if (status != FT_OK) return Finish(call, status);
+    // CBUS bit-bang: the high nibble makes pins outputs, the low nibble sets their levels.
+    // Mode 0 returns every pin to an input.
+    if (mode == FT_BITMODE_CBUS_BITBANG || mode == 0) {
+        PinLevel level = PinLevel::Input;
+        if (mode != 0 && (mask & 0x40) != 0) level = (mask & 0x04) != 0 ? PinLevel::High : PinLevel::Low;
+        pinSteps_.push_back({now_, a->kind, level});
+    }
+    return Finish(call, FT_OK);
+}
+
+FtStatus EmulatorDriver::FT_SetBaudRate(FtHandle h, std::uint32_t baud) noexcept {
+    if (baud == 0) {
+        const auto call = Record("FT_SetBaudRate", {baud});
+        Adapter* a = nullptr;
+        const FtStatus status = Admit(h, call, a);
+        return Finish(call, status != FT_OK ? status : FT_INVALID_BAUD_RATE);
+    }
+    return SetUp(h, "FT_SetBaudRate", {baud}, [](Adapter& a, const auto& args) { a.baud = args[0]; });
+}
+
+FtStatus EmulatorDriver::FT_SetFlowControl(FtHandle h, std::uint16_t flow, std::uint8_t xon,
+                                           std::uint8_t xoff) noexcept {
+    return SetUp(h, "FT_SetFlowControl", {flow, xon, xoff}, [](Adapter&, const auto&) {});
+}
+
+FtStatus EmulatorDriver::FT_SetLatencyTimer(FtHandle h, std::uint8_t ms) noexcept {
+    return SetUp(h, "FT_SetLatencyTimer", {ms}, [](Adapter& a, const auto& args) { a.latencyMs = args[0]; });
+}
+
+FtStatus EmulatorDriver::FT_SetUSBParameters(FtHandle h, std::uint32_t inSize, std::uint32_t outSize) noexcept {
+    return SetUp(h, "FT_SetUSBParameters", {inSize, outSize}, [](Adapter&, const auto&) {});
+}
+
+FtStatus EmulatorDriver::FT_SetDataCharacteristics(FtHandle h, std::uint8_t wordLength, std::uint8_t stopBits,
+                                                   std::uint8_t parity) noexcept {
+    return SetUp(h, "FT_SetDataCharacteristics", {wordLength, stopBits, parity}, [](Adapter&, const auto&) {});
+}
+
+FtStatus EmulatorDriver::FT_SetChars(FtHandle h, std::uint8_t eventChar, std::uint8_t eventEnabled,
+                                     std::uint8_t errorChar, std::uint8_t errorEnabled) noexcept {
+    return SetUp(h, "FT_SetChars", {eventChar, eventEnabled, errorChar, errorEnabled}, [](Adapter&, const auto&) {});
+}
+
+FtStatus EmulatorDriver::FT_SetTimeouts(FtHandle h, std::uint32_t readMs, std::uint32_t writeMs) noexcept {
+    return SetUp(h, "FT_SetTimeouts", {readMs, writeMs},
+                 [](Adapter& a, const auto& args) { a.readTimeoutMs = args[0]; });
+}
+
+nanoseconds EmulatorDriver::ByteTime(const Adapter& a) const {
+    // 10 bits a byte: start bit, 8 data bits, stop bit.
+    return nanoseconds(10'000'000'000LL / a.baud);
+}
+
+void EmulatorDriver::Queue(Adapter& a, std::span<const std::uint8_t> bytes, nanoseconds sentAt, bool ioErrorAtEnd) {
+    if (bytes.empty()) return;
+    nanoseconds arrival = sentAt + static_cast<std::int64_t>(bytes.size()) * ByteTime(a) + milliseconds(a.latencyMs);
+    // The line is first in, first out.
+    if (!a.toHost.empty()) arrival = std::max(arrival, a.toHost.back().arrival);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        a.toHost.push_back({bytes[i], arrival, ioErrorAtEnd && i + 1 == bytes.size()});
+    }
+}
+
+void EmulatorDriver::Deliver(Adapter& a, std::span<const std::uint8_t> request, nanoseconds receivedAt,
+                             FaultKind fault) {
+    std::vector<std::uint8_t> reply = device_.Answer(request, fault == FaultKind::Refuse);
+    switch (fault) {
+        case FaultKind::NoReply:
+        case FaultKind::NoEcho:
+            return;
+        case FaultKind::Short:
+            reply.resize(reply.size() / 2);
+            break;
+        case FaultKind::Split: {
+            const std::size_t first = reply.size() / 2;
+            const std::uint32_t timeoutMs = a.readTimeoutMs != 0 ? a.readTimeoutMs : kSplitPauseWithoutTimeoutMs;
+            Queue(a, std::span(reply).first(first), receivedAt, false);
+            Queue(a, std::span(reply).subspan(first), receivedAt + milliseconds(timeoutMs * 3 / 2), false);
+            return;
+        }
+        case FaultKind::Corrupt:
+            reply[std::min<std::size_t>(2, reply.size() - 1)] ^= 0xFF;
+            break;
+        case FaultKind::Checksum:
+            if (reply[0] == 'R') reply[reply.size() - 2] ^= 0xFF;
+            break;
+        case FaultKind::Echo:
+            reply[0] ^= 0x20;
+            break;
+        default:
+            break;
+    }
+    Queue(a, reply, receivedAt, fault == FaultKind::IoError);
+}
+
+FtStatus EmulatorDriver::FT_Write(FtHandle h, const std::uint8_t* buffer, std::uint32_t count,
+                                  std::uint32_t* written) noexcept {
+    const auto call = Record("FT_Write", {count});
+    if (buffer != nullptr) calls_[call].data.assign(buffer, buffer + count);
+    Adapter* a = nullptr;
+    if (const FtStatus status = Admit(h, call, a); status != FT_OK) return Finish(call, status);
+    if ((buffer == nullptr && count > 0) || written == nullptr) return Finish(call, FT_INVALID_PARAMETER);
+    *written = 0;
+    FollowWallClock();
+
+    // Cut the bytes into whole requests; bytes that start no command are skipped.
+    std::vector<std::uint8_t> pending = a->toDevice;
+    const std::size_t before = pending.size();
+    pending.insert(pending.end(), buffer, buffer + count);
+    struct Request {
+        std::size_t begin, end;
+        FaultKind fault;
+    };
+    std::vector<Request> requests;
+    std::size_t at = 0;
+    while (at < pending.size()) {
+        const auto length = device_.RequestLength(std::span(pending).subspan(at));
+        if (!length) {
+            ++at;
+            continue;
+        }
+        if (*length == 0 || at + *length > pending.size()) break;
+        requests.push_back({at, at + *length, faults_.ForExchange(exchanges_ + 1 + requests.size())});
+        at += *length;
+    }
+
+    const bool lost = std::any_of(requests.begin(), requests.end(),
+                                  [](const Request& r) { return r.fault == FaultKind::WriteFail; });
+    exchanges_ += static_cast<std::uint32_t>(requests.size());
+    if (lost) return Finish(call, FT_IO_ERROR);  // nothing reaches the line
+
+    const nanoseconds onLine = now_ + kUsbFrame;
+    const bool echoLost = std::any_of(requests.begin(), requests.end(),
+                                      [](const Request& r) { return r.fault == FaultKind::NoEcho; });
+    if (a->kind == kSerialLink && !echoLost) Queue(*a, std::span(buffer, count), onLine, false);
+    for (const auto& r : requests) {
+        // The request is complete once its last byte has crossed the line.
+        const auto sentBytes = static_cast<std::int64_t>(r.end - before);
+        Deliver(*a, std::span(pending).subspan(r.begin, r.end - r.begin), onLine + sentBytes * ByteTime(*a), r.fault);
+    }
+    a->toDevice.assign(pending.begin() + static_cast<std::ptrdiff_t>(at), pending.end());
+    *written = count;
+    return Finish(call, FT_OK);
+}
+
+FtStatus EmulatorDriver::FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t count,
+                                 std::uint32_t* returned) noexcept {
+    const auto call = Record("FT_Read", {count});
+    Adapter* a = nullptr;
+    if (const FtStatus status = Admit(h, call, a); status != FT_OK) return Finish(call, status);
+    if ((buffer == nullptr && count > 0) || returned == nullptr) return Finish(call, FT_INVALID_PARAMETER);
+    *returned = 0;
+    FollowWallClock();
+
+    auto& queue = a->toHost;
+    const bool forever = a->readTimeoutMs == 0;
+    const nanoseconds deadline = now_ + milliseconds(a->readTimeoutMs);
+    nanoseconds until = now_;
+    if (count > 0 && queue.size() >= count && (forever || queue[count - 1].arrival <= deadline)) {
+        until = std::max(now_, queue[count - 1].arrival);
+    } else if (count > 0) {
+        // Waits the whole time-out; without one, until the last byte on its way.
+        until = forever ? std::max(now_, queue.empty() ? now_ : queue.back().arrival) : deadline;
+    }
+    WaitUntil(until);
+
+    std::uint32_t n = 0;
+    bool ioError = false;
+    while (n < count && !queue.empty() && queue.front().arrival <= now_) {
+        buffer[n++] = queue.front().value;
+        ioError = ioError || queue.front().ioError;
+        queue.pop_front();
+    }
+    *returned = n;
+    calls_[call].returned = n;
+    return Finish(call, ioError ? FT_IO_ERROR : FT_OK);
+}
+
+FtStatus EmulatorDriver::FT_Purge(FtHandle h, std::uint32_t mask) noexcept {
+    const auto call = Record("FT_Purge", {mask});
+    Adapter* a = nullptr;
+    if (const FtStatus status = Admit(h, call, a); status != FT_OK) return Finish(call, status);
+    FollowWallClock();
+    // purgefail@N fails the first purge made while exchange N is the next one.
+    const std::uint32_t next = exchanges_ + 1;
+    const auto& scripted = faults_.Script().perExchange;
+    if (const auto it = scripted.find(next);
+        it != scripted.end() && it->second == FaultKind::PurgeFail && failedPurgeBefore_ != next) {
+        failedPurgeBefore_ = next;
+        return Finish(call, FT_IO_ERROR);
+    }
+    if ((mask & FT_PURGE_RX) != 0) {
+        // Bytes still on the line arrive after the purge.
+        std::erase_if(a->toHost, [&](const QueuedByte& b) { return b.arrival <= now_; });
+    }
+    if ((mask & FT_PURGE_TX) != 0) a->toDevice.clear();
+    return Finish(call, FT_OK);
+}
+
+FtStatus EmulatorDriver::FT_Close(FtHandle h) noexcept {
+    const auto call = Record("FT_Close", {});
+    Adapter* a = nullptr;
+    for (const auto& candidate : adapters_) {
+        if (candidate.get() == h && candidate->open) a = candidate.get();
+    }
+    if (a == nullptr) return Finish(call, FT_INVALID_HANDLE);
+    const auto& failing = faults_.Script().failingCalls;
+    if (const auto it = failing.find("FT_Close"); it != failing.end() && !a->unplugged) return Finish(call, it->second);
+    a->open = false;
+    a->toHost.clear();
+    a->toDevice.clear();
+    Dump();
+    return Finish(call, FT_OK);
+}
+
+void EmulatorDriver::FollowWallClock() {
+    if (setup_.speed != EmulatorSpeed::RealTime) return;
+    now_ = std::max(now_, std::chrono::duration_cast<nanoseconds>(std::chrono::steady_clock::now() - wallStart_));
+}
+
+void EmulatorDriver::WaitUntil(nanoseconds target) {
+    now_ = std::max(now_, target);
+    if (setup_.speed == EmulatorSpeed::RealTime) std::this_thread::sleep_until(wallStart_ + now_);
+}
+
+void EmulatorDriver::Dump() {
+    if (setup_.dumpPath.empty()) return;
+    std::ofstream out(setup_.dumpPath, std::ios::binary | std::ios::trunc);
+    const auto& memory = device_.Memory();
+    out.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
+    dumpError_ = out ? "" : "cannot write the memory dump to " + setup_.dumpPath;
+}
+
+std::unique_ptr<EmulatorDriver> CreateEmulator(std::string_view setupText, EmulatorSpeed defaultSpeed,
+                                               std::string& error) {
+    auto setup = ParseEmulatorSetup(setupText, defaultSpeed, error);
+    if (!setup) return nullptr;
+    return std::make_unique<EmulatorDriver>(std::move(*setup));
+}
+
+}  // namespace vt::emu

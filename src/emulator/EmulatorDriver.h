@@ -1,0 +1,159 @@
+#pragma once
+// The emulator backend: USB adapters of the three kinds with one emulated device
+// behind them, driven through the same interface as the real drivers.
+//
+// Time runs on a virtual clock. A byte costs 10 bits at the set baud rate; a request
+// reaches the device 1 ms (one USB frame) after FT_Write plus its bytes' line time;
+// reply bytes (and the serial link's echo) reach the host's queue after their line
+// time plus the latency timer (16 ms until FT_SetLatencyTimer sets it, 2 ms as the
+// updater sets it). FT_Read waits up to the read time-out for the bytes it asks for
+// and returns FT_OK with what arrived by then. At speed instant a wait only moves the
+// virtual clock, so nothing ever sleeps; at speed real the clock follows the wall
+// clock and a wait really waits.
+//
+// Every driver call is recorded with its values. An unplugged adapter (fault
+// disconnect@N) fails every call on its handle with FT_IO_ERROR except FT_Close,
+// which releases the handle with FT_OK; it no longer opens (FT_DEVICE_NOT_FOUND) and
+// is no longer listed.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emulator/EmulatedDevice.h"
+#include "emulator/EmulatorSetup.h"
+#include "emulator/FaultScript.h"
+#include "link/AdapterDriver.h"
+
+namespace vt::emu {
+
+// One driver call as the host made it: the description for FT_OpenEx, the values
+// after the handle in `args` (FT_Write: the count, with the bytes in `data`; FT_Read:
+// the count asked for, with the count returned in `returned`).
+struct RecordedCall {
+    std::string name;
+    std::vector<std::uint32_t> args;
+    std::string text;
+    std::vector<std::uint8_t> data;
+    std::uint32_t returned = 0;
+    FtStatus status = FT_OK;
+
+    // Name, description and values; status and data are compared separately.
+    bool operator==(const RecordedCall& other) const {
+        return name == other.name && text == other.text && args == other.args;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const RecordedCall& call);
+
+enum class PinLevel { Input, Low, High };
+
+// CBUS pin 2 as each successful FT_SetBitMode left it, with the virtual time.
+struct PinStep {
+    std::chrono::nanoseconds at;
+    AdapterKindCode adapter;
+    PinLevel level;
+};
+
+class EmulatorDriver final : public AdapterDriver {
+public:
+    explicit EmulatorDriver(EmulatorSetup setup);
+    ~EmulatorDriver() override;
+
+    std::string Name() const override { return "emulator"; }
+    bool IsEmulated() const noexcept override { return true; }
+    std::vector<AdapterListing> ListAdapters() override;
+
+    FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override;
+    FtStatus FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept override;
+    FtStatus FT_SetBaudRate(FtHandle h, std::uint32_t baud) noexcept override;
+    FtStatus FT_SetFlowControl(FtHandle h, std::uint16_t flow, std::uint8_t xon, std::uint8_t xoff) noexcept override;
+    FtStatus FT_SetLatencyTimer(FtHandle h, std::uint8_t ms) noexcept override;
+    FtStatus FT_SetUSBParameters(FtHandle h, std::uint32_t inSize, std::uint32_t outSize) noexcept override;
+    FtStatus FT_SetDataCharacteristics(FtHandle h, std::uint8_t wordLength, std::uint8_t stopBits,
+                                       std::uint8_t parity) noexcept override;
+    FtStatus FT_SetChars(FtHandle h, std::uint8_t eventChar, std::uint8_t eventEnabled, std::uint8_t errorChar,
+                         std::uint8_t errorEnabled) noexcept override;
+    FtStatus FT_SetTimeouts(FtHandle h, std::uint32_t readMs, std::uint32_t writeMs) noexcept override;
+    FtStatus FT_Write(FtHandle h, const std::uint8_t* buffer, std::uint32_t count,
+                      std::uint32_t* written) noexcept override;
+    FtStatus FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t count, std::uint32_t* returned) noexcept override;
+    FtStatus FT_Purge(FtHandle h, std::uint32_t mask) noexcept override;
+    FtStatus FT_Close(FtHandle h) noexcept override;
+
+    // Inspection, for tests and demos.
+    const EmulatorSetup& Setup() const { return setup_; }
+    const std::vector<RecordedCall>& Calls() const { return calls_; }
+    void ClearCalls() { calls_.clear(); }
+    const std::vector<PinStep>& PinSteps() const { return pinSteps_; }
+    bool IsOpen() const;
+    AdapterKindCode OpenKind() const;  // kNoAdapter when none is open
+    bool IsUnplugged() const;
+    std::vector<std::uint8_t>& Memory() { return device_.Memory(); }
+    const std::vector<std::uint8_t>& Memory() const { return device_.Memory(); }
+    const EmulatedDevice& Device() const { return device_; }
+    std::uint32_t ExchangeCount() const { return exchanges_; }
+    std::chrono::nanoseconds VirtualTime() const { return now_; }
+    // Reply bytes queued for the host, arrived or still on their way.
+    std::size_t QueuedReplyBytes() const;
+    // Set when dump=PATH could not be written at close.
+    const std::string& DumpError() const { return dumpError_; }
+
+private:
+    struct QueuedByte {
+        std::uint8_t value;
+        std::chrono::nanoseconds arrival;
+        bool ioError;  // the read that returns this byte reports FT_IO_ERROR
+    };
+    struct Adapter {
+        AdapterKindCode kind;
+        bool open = false;
+        bool unplugged = false;
+        std::uint32_t baud = 9600;
+        std::uint32_t latencyMs = 16;
+        std::uint32_t readTimeoutMs = 0;  // 0: wait for ever
+        std::deque<QueuedByte> toHost;
+        std::vector<std::uint8_t> toDevice;  // request bytes not yet a whole request
+    };
+
+    // Appends a call to the record and returns its index.
+    std::size_t Record(std::string name, std::vector<std::uint32_t> args);
+    FtStatus Finish(std::size_t call, FtStatus status);
+    // Checks the handle, the unplug and the named call's scripted failure; FT_OK when
+    // the call may go ahead.
+    FtStatus Admit(FtHandle h, std::size_t call, Adapter*& adapter);
+    FtStatus SetUp(FtHandle h, std::string name, std::vector<std::uint32_t> args,
+                   void (*apply)(Adapter&, const std::vector<std::uint32_t>&));
+    std::chrono::nanoseconds ByteTime(const Adapter& a) const;
+    // Puts bytes the adapter sends at `sentAt` on their way to the host.
+    void Queue(Adapter& a, std::span<const std::uint8_t> bytes, std::chrono::nanoseconds sentAt, bool ioErrorAtEnd);
+    void Deliver(Adapter& a, std::span<const std::uint8_t> request, std::chrono::nanoseconds receivedAt,
+                 FaultKind fault);
+    void FollowWallClock();
+    void WaitUntil(std::chrono::nanoseconds target);
+    void Dump();
+
+    EmulatorSetup setup_;
+    EmulatedDevice device_;
+    FaultPlan faults_;
+    std::vector<std::unique_ptr<Adapter>> adapters_;
+    std::vector<RecordedCall> calls_;
+    std::vector<PinStep> pinSteps_;
+    std::chrono::nanoseconds now_{0};
+    std::chrono::steady_clock::time_point wallStart_;
+    std::uint32_t exchanges_ = 0;
+    std::uint32_t failedPurgeBefore_ = 0;
+    std::string dumpError_;
+};
+
+// Builds an emulator from its text form; nullptr and a one-line message naming the
+// offending pair on bad input. `defaultSpeed` applies unless the text says speed=.
+std::unique_ptr<EmulatorDriver> CreateEmulator(std::string_view setupText, EmulatorSpeed defaultSpeed,
+                                               std::string& error);
+
+}  // namespace vt::emu

@@ -1,0 +1,167 @@
+#include "emulator/EmulatorSetup.h"
+
+#include <set>
+#include <tuple>
+
+#include "emulator/DeviceProfiles.h"
+#include "emulator/TextForm.h"
+#include "identify/Catalogue.h"
+
+namespace vt::emu {
+namespace {
+
+std::optional<std::uint8_t> ParseByte(std::string_view value) {
+    const auto n = text::ParseNumber(value, 255);
+    if (!n) return std::nullopt;
+    return static_cast<std::uint8_t>(*n);
+}
+
+std::optional<AdapterKindCode> AdapterByName(std::string_view name) {
+    if (name == "programmer") return kDeviceProgrammer;
+    if (name == "telemetry") return kTelemetryStation;
+    if (name == "serial") return kSerialLink;
+    return std::nullopt;
+}
+
+// Reads one value into `parsed`; false and the reason otherwise.
+bool ParseValue(std::string_view key, std::string_view value, SetupText& parsed, std::string& why) {
+    auto byteInto = [&](std::optional<std::uint8_t>& field) {
+        field = ParseByte(value);
+        if (!field) why = "expected a byte, 0 to 255";
+        return field.has_value();
+    };
+    if (key == "type") return byteInto(parsed.typeCode);
+    if (key == "cpu") return byteInto(parsed.cpuCode);
+    if (key == "installed") return byteInto(parsed.installedVersion);
+    if (key == "device") {
+        const auto n = text::ParseNumber(value, 255);
+        if (!n || !FindCatalogueRow(static_cast<std::uint8_t>(*n))) {
+            why = "expected a catalogue key (0 to 14, 16, 17, 32 to 34, 128 to 137, 139)";
+            return false;
+        }
+        parsed.deviceKey = static_cast<int>(*n);
+        return true;
+    }
+    if (key == "if") {
+        const auto colon = value.find(':');
+        const auto p = colon == std::string_view::npos ? std::nullopt : ParseByte(value.substr(0, colon));
+        const auto q = colon == std::string_view::npos ? std::nullopt : ParseByte(value.substr(colon + 1));
+        if (!p || !q) {
+            why = "expected P:Q, two bytes";
+            return false;
+        }
+        parsed.interfacePair = {*p, *q};
+        return true;
+    }
+    if (key == "words") {
+        const auto n = text::ParseNumber(value, UINT32_MAX);
+        if (!n || (*n != 4096 && *n != 8192)) {
+            why = "expected 4096 or 8192";
+            return false;
+        }
+        parsed.words = static_cast<std::uint32_t>(*n);
+        return true;
+    }
+    if (key == "addressing") {
+        if (value == "word") parsed.addressing = Addressing::Word;
+        else if (value == "byte") parsed.addressing = Addressing::Byte;
+        else why = "expected word or byte";
+        return parsed.addressing.has_value();
+    }
+    if (key == "adapter") {
+        std::vector<AdapterKindCode> kinds;
+        if (value != "none") {
+            for (const auto name : text::Split(value, '+')) {
+                const auto kind = AdapterByName(name);
+                if (!kind) {
+                    why = "expected programmer, telemetry, serial (joined with +) or none";
+                    return false;
+                }
+                kinds.push_back(*kind);
+            }
+        }
+        parsed.adapters = std::move(kinds);
+        return true;
+    }
+    if (key == "speed") {
+        if (value == "instant") parsed.speed = EmulatorSpeed::Instant;
+        else if (value == "real") parsed.speed = EmulatorSpeed::RealTime;
+        else why = "expected instant or real";
+        return parsed.speed.has_value();
+    }
+    if (key == "seed") {
+        const auto n = text::ParseNumber(value, UINT64_MAX);
+        if (!n) why = "expected a whole number";
+        else parsed.seed = *n;
+        return n.has_value();
+    }
+    if (key == "faults") return ParseFaultScript(value, parsed.faults, why);
+    if (key == "dump") {
+        if (value.empty()) why = "expected a file path";
+        else parsed.dumpPath = value;
+        return !value.empty();
+    }
+    why = "unknown key";
+    return false;
+}
+
+}  // namespace
+
+bool ParseSetupText(std::string_view textForm, SetupText& parsed, std::string& error) {
+    parsed = SetupText{};
+    if (text::Trim(textForm).empty()) return true;
+    std::set<std::string_view> seen;
+    for (const auto pair : text::Split(textForm, ',')) {
+        const auto equals = pair.find('=');
+        std::string why;
+        if (equals == std::string_view::npos) {
+            why = "expected key=value";
+        } else {
+            const auto key = text::Trim(pair.substr(0, equals));
+            const auto value = text::Trim(pair.substr(equals + 1));
+            if (!seen.insert(key).second) why = "given twice";
+            else ParseValue(key, value, parsed, why);
+        }
+        if (!why.empty()) {
+            error = "emulator set-up \"" + std::string(pair) + "\": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+EmulatorSetup BuildSetup(const SetupText& t, EmulatorSpeed defaultSpeed) {
+    // The profile underneath: device=KEY, else the row of the type byte, else key 1.
+    int key = 1;
+    if (t.deviceKey) key = *t.deviceKey;
+    else if (t.typeCode && FindCatalogueRow(CatalogueKeyOf(*t.typeCode))) key = CatalogueKeyOf(*t.typeCode);
+
+    EmulatorSetup setup;
+    setup.device = DeviceProfile(static_cast<std::uint8_t>(key));
+    DeviceConfig& d = setup.device;
+    const bool identityChanged = t.typeCode || t.cpuCode || t.installedVersion || t.words || t.addressing;
+    if (t.typeCode) d.typeCode = *t.typeCode;
+    if (t.cpuCode) d.cpuCode = *t.cpuCode;
+    if (t.installedVersion) d.installedVersion = *t.installedVersion;
+    if (t.interfacePair) std::tie(d.interfaceP, d.interfaceQ) = *t.interfacePair;
+    if (t.words) d.words = *t.words;
+    if (t.addressing) d.addressing = *t.addressing;
+    else if (t.cpuCode) d.addressing = *t.cpuCode <= 14 ? Addressing::Word : Addressing::Byte;
+    if (identityChanged) StoreIdentity(d);
+
+    if (t.adapters) setup.adapters = *t.adapters;
+    setup.speed = t.speed.value_or(defaultSpeed);
+    setup.seed = t.seed;
+    setup.faults = t.faults;
+    setup.dumpPath = t.dumpPath;
+    return setup;
+}
+
+std::optional<EmulatorSetup> ParseEmulatorSetup(std::string_view textForm, EmulatorSpeed defaultSpeed,
+                                                std::string& error) {
+    SetupText parsed;
+    if (!ParseSetupText(textForm, parsed, error)) return std::nullopt;
+    return BuildSetup(parsed, defaultSpeed);
+}
+
+}  // namespace vt::emu

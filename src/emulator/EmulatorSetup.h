@@ -1,0 +1,58 @@
+#pragma once
+// An emulated set-up and its one-line text form, e.g.
+//   "device=12,adapter=serial,faults=noreply@3;split@5,seed=7"
+// Comma-separated key=value pairs; numbers in decimal or 0x hex. The keys are listed
+// in the README ("Emulated set-ups").
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drivers/DriverChoice.h"
+#include "emulator/EmulatedDevice.h"
+#include "emulator/FaultScript.h"
+#include "link/VDPModule.h"
+
+namespace vt::emu {
+
+// The pairs as written; a missing pair is filled in by BuildSetup.
+struct SetupText {
+    std::optional<int> deviceKey;
+    std::optional<std::uint8_t> typeCode;
+    std::optional<std::uint8_t> cpuCode;
+    std::optional<std::uint8_t> installedVersion;
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> interfacePair;
+    std::optional<std::uint32_t> words;
+    std::optional<Addressing> addressing;
+    std::optional<std::vector<AdapterKindCode>> adapters;  // empty: none attached
+    std::optional<EmulatorSpeed> speed;
+    std::uint64_t seed = 1;
+    FaultScript faults;
+    std::string dumpPath;
+};
+
+// A set-up ready to run.
+struct EmulatorSetup {
+    DeviceConfig device;
+    std::vector<AdapterKindCode> adapters{kDeviceProgrammer};  // attached, in this order
+    EmulatorSpeed speed = EmulatorSpeed::Instant;
+    std::uint64_t seed = 1;
+    FaultScript faults;
+    std::string dumpPath;  // where the memory goes when the adapter is closed; "" = nowhere
+};
+
+// False and a one-line message naming the offending pair on bad input.
+bool ParseSetupText(std::string_view text, SetupText& parsed, std::string& error);
+
+// Fills in what the text leaves out: the profile of device=KEY (or of the type
+// byte's catalogue key, or of key 1), then every explicit pair over it. The
+// addressing follows the CPU code unless given: word up to 14, byte from 15.
+EmulatorSetup BuildSetup(const SetupText& parsed, EmulatorSpeed defaultSpeed);
+
+// Both steps; nullopt and a one-line message on bad input.
+std::optional<EmulatorSetup> ParseEmulatorSetup(std::string_view text, EmulatorSpeed defaultSpeed,
+                                                std::string& error);
+
+}  // namespace vt::emu

@@ -1,0 +1,173 @@
+#include "emulator/FaultScript.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <utility>
+
+#include "emulator/TextForm.h"
+
+namespace vt::emu {
+namespace {
+
+constexpr std::array<std::pair<FaultKind, std::string_view>, 11> kNames{{
+    {FaultKind::NoReply, "noreply"},
+    {FaultKind::NoEcho, "noecho"},
+    {FaultKind::Short, "short"},
+    {FaultKind::Split, "split"},
+    {FaultKind::Corrupt, "corrupt"},
+    {FaultKind::Checksum, "checksum"},
+    {FaultKind::Echo, "echo"},
+    {FaultKind::Refuse, "refuse"},
+    {FaultKind::IoError, "ioerror"},
+    {FaultKind::WriteFail, "writefail"},
+    {FaultKind::PurgeFail, "purgefail"},
+}};
+
+constexpr std::array<std::string_view, 13> kCallNames{
+    "FT_OpenEx",  "FT_SetBitMode", "FT_SetBaudRate", "FT_SetFlowControl", "FT_SetLatencyTimer",
+    "FT_SetUSBParameters", "FT_SetDataCharacteristics", "FT_SetChars", "FT_SetTimeouts",
+    "FT_Write", "FT_Read", "FT_Purge", "FT_Close",
+};
+
+// A rate between 0 and 1 in plain decimal notation ("0.05", "1", ".5").
+std::optional<double> ParseRate(std::string_view s) {
+    if (s.empty() || s.find_first_not_of("0123456789.") != std::string_view::npos) return std::nullopt;
+    const std::string copy(s);
+    char* end = nullptr;
+    const double rate = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || rate < 0 || rate > 1) return std::nullopt;
+    return rate;
+}
+
+bool ParseItem(std::string_view item, FaultScript& script, std::string& why) {
+    const auto at = item.find('@');
+    if (at == std::string_view::npos) {
+        why = "expected KIND@EXCHANGE";
+        return false;
+    }
+    const std::string_view kind = item.substr(0, at);
+    const std::string_view where = item.substr(at + 1);
+
+    if (kind == "disconnect") {
+        const auto n = text::ParseNumber(where, UINT32_MAX);
+        if (!n) {
+            why = "expected disconnect@N";
+            return false;
+        }
+        script.disconnectAfter = static_cast<std::uint32_t>(*n);
+        return true;
+    }
+    if (kind == "random") {
+        const auto colon = where.find(':');
+        const auto rate = ParseRate(where.substr(0, colon));
+        if (!rate) {
+            why = "the rate must be a number from 0 to 1";
+            return false;
+        }
+        script.randomRate = *rate;
+        if (colon != std::string_view::npos) {
+            script.randomKinds.clear();
+            for (const auto name : text::Split(where.substr(colon + 1), '+')) {
+                const auto k = FaultByName(name);
+                if (!k || *k == FaultKind::PurgeFail) {
+                    why = "unknown fault kind \"" + std::string(name) + "\" for random faults";
+                    return false;
+                }
+                script.randomKinds.push_back(*k);
+            }
+        }
+        return true;
+    }
+    if (kind == "fail") {
+        const auto colon = where.find(':');
+        const std::string call(where.substr(0, colon));
+        if (std::find(kCallNames.begin(), kCallNames.end(), call) == kCallNames.end()) {
+            why = "unknown driver call \"" + call + "\"";
+            return false;
+        }
+        FtStatus status = FT_IO_ERROR;
+        if (colon != std::string_view::npos) {
+            const auto s = text::ParseNumber(where.substr(colon + 1), UINT32_MAX);
+            if (!s || *s == 0) {
+                why = "the status must be a non-zero number";
+                return false;
+            }
+            status = static_cast<FtStatus>(*s);
+        }
+        script.failingCalls[call] = status;
+        return true;
+    }
+
+    const auto k = FaultByName(kind);
+    if (!k) {
+        why = "unknown fault kind \"" + std::string(kind) + "\"";
+        return false;
+    }
+    const auto dash = where.find('-');
+    const auto first = text::ParseNumber(where.substr(0, dash), UINT32_MAX);
+    const auto last = dash == std::string_view::npos ? first : text::ParseNumber(where.substr(dash + 1), UINT32_MAX);
+    if (!first || !last || *first == 0 || *last < *first || *last - *first > 1'000'000) {
+        why = "exchanges are counted from 1: expected N or N-M";
+        return false;
+    }
+    for (auto n = *first; n <= *last; ++n) script.perExchange[static_cast<std::uint32_t>(n)] = *k;
+    return true;
+}
+
+}  // namespace
+
+std::string_view FaultName(FaultKind kind) {
+    for (const auto& [k, name] : kNames) {
+        if (k == kind) return name;
+    }
+    return "none";
+}
+
+std::optional<FaultKind> FaultByName(std::string_view name) {
+    for (const auto& [k, n] : kNames) {
+        if (n == name) return k;
+    }
+    return std::nullopt;
+}
+
+const std::vector<FaultKind>& DefaultRandomFaults() {
+    static const std::vector<FaultKind> kinds{
+        FaultKind::NoReply, FaultKind::Short,  FaultKind::Split,  FaultKind::Corrupt,  FaultKind::Checksum,
+        FaultKind::Echo,    FaultKind::Refuse, FaultKind::IoError, FaultKind::WriteFail,
+    };
+    return kinds;
+}
+
+bool ParseFaultScript(std::string_view value, FaultScript& script, std::string& error) {
+    FaultScript parsed;
+    if (text::Trim(value).empty()) {
+        script = parsed;
+        return true;
+    }
+    for (const auto item : text::Split(value, ';')) {
+        std::string why;
+        if (!ParseItem(item, parsed, why)) {
+            error = "fault \"" + std::string(item) + "\": " + why;
+            return false;
+        }
+    }
+    script = std::move(parsed);
+    return true;
+}
+
+FaultPlan::FaultPlan(FaultScript script, std::uint64_t seed) : script_(std::move(script)), random_(seed) {}
+
+FaultKind FaultPlan::ForExchange(std::uint32_t number) {
+    // Draw on every exchange, scripted or not, so that adding a scripted fault does
+    // not shift the random faults of later exchanges.
+    const double draw = static_cast<double>(random_() >> 11) * 0x1.0p-53;
+    const std::uint64_t pick = random_();
+    if (const auto it = script_.perExchange.find(number); it != script_.perExchange.end()) return it->second;
+    if (draw < script_.randomRate && !script_.randomKinds.empty()) {
+        return script_.randomKinds[pick % script_.randomKinds.size()];
+    }
+    return FaultKind::None;
+}
+
+}  // namespace vt::emu
