@@ -1,0 +1,139 @@
+// Sending and receiving frames over emulated adapters: split, missing and failing
+// replies, the serial link's echo, and bytes left in the queue.
+
+#include <gtest/gtest.h>
+
+#include "emulator/EmulatedRig.h"
+#include "protocol/Frames.h"
+
+using namespace vt;
+using namespace std::chrono_literals;
+using vt::test::EmulatedRig;
+
+namespace {
+
+// The reads made since the last ClearCalls: count asked for and count returned.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Reads(const emu::EmulatorDriver& e) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> reads;
+    for (const auto& call : e.Calls()) {
+        if (call.name == "FT_Read") reads.emplace_back(call.args.at(0), call.returned);
+    }
+    return reads;
+}
+
+// What a word-addressed device answers to a read at word 16.
+std::vector<std::uint8_t> IdentityReply(const emu::EmulatorDriver& e) {
+    std::vector<std::uint8_t> reply{'R', 'M'};
+    reply.insert(reply.end(), e.Memory().begin() + 32, e.Memory().begin() + 40);
+    reply.push_back(protocol::FrameChecksumOf(16, std::span(reply).subspan(2)));
+    reply.push_back(0);
+    return reply;
+}
+
+TEST(ReceiveFrame, CollectsAReplySplitAcrossReadTimeouts) {
+    EmulatedRig rig("faults=split@1");
+    rig.Open();
+    protocol::BuildReadRequest(rig.State(), 16);
+    SendFrame(rig.context);
+    const auto start = rig.Emu().VirtualTime();
+    rig.Receive(12);
+    EXPECT_EQ(rig.State().LinkStatus, 0u);
+    EXPECT_EQ(rig.Received(12), IdentityReply(rig.Emu()));
+    // Half by the first time-out; the second read asks for exactly the rest.
+    EXPECT_EQ(Reads(rig.Emu()), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{12, 6}, {6, 6}}));
+    EXPECT_GT(rig.Emu().VirtualTime() - start, 250ms);
+}
+
+TEST(ReceiveFrame, NoReplyEndsShortWithBlanks) {
+    EmulatedRig rig("faults=noreply@1");
+    rig.Open();
+    protocol::BuildReadRequest(rig.State(), 16);
+    SendFrame(rig.context);
+    rig.State().ReceiveBuffer.fill(0);
+    const auto start = rig.Emu().VirtualTime();
+    rig.Receive(12);
+    EXPECT_EQ(rig.State().LinkStatus, kShortReceive);
+    EXPECT_EQ(rig.Received(kFrameBufferSize), std::vector<std::uint8_t>(kFrameBufferSize, kBlank));
+    EXPECT_EQ(Reads(rig.Emu()).size(), 1u);
+    EXPECT_EQ(rig.Emu().VirtualTime() - start, 250ms);  // one read time-out, not slept
+}
+
+TEST(ReceiveFrame, StatusFourOnTheLastReadIsKeptWithTheWholeFrame) {
+    EmulatedRig rig("faults=ioerror@1");
+    rig.Open();
+    protocol::BuildReadRequest(rig.State(), 16);
+    SendFrame(rig.context);
+    rig.Receive(12);
+    EXPECT_EQ(rig.State().LinkStatus, FT_IO_ERROR);
+    EXPECT_EQ(rig.Received(12), IdentityReply(rig.Emu()));
+}
+
+TEST(ReceiveFrame, ReplyArrivesAfterTheLinkDelays) {
+    // 4 request bytes and 12 reply bytes at 111111 baud (90 us each), one 1 ms USB
+    // frame and the 2 ms latency timer.
+    EmulatedRig rig("");
+    rig.Open();
+    const auto start = rig.Emu().VirtualTime();
+    protocol::BuildReadRequest(rig.State(), 16);
+    EXPECT_TRUE(ExchangeFrame(rig.context, 12));
+    const auto expected = 1ms + 2ms + 16 * std::chrono::nanoseconds(10'000'000'000LL / 111111);
+    EXPECT_EQ(rig.Emu().VirtualTime() - start, expected);
+}
+
+TEST(SendFrame, SerialLinkConsumesTheEcho) {
+    EmulatedRig rig("adapter=serial");
+    rig.Open();
+    const std::vector<std::uint8_t> data{1, 2, 3, 4, 5, 6, 7, 8};
+    protocol::BuildWriteRequest(rig.State(), 0x0C00, data);
+    const std::vector<std::uint8_t> request(rig.State().SendBuffer.begin(), rig.State().SendBuffer.begin() + 13);
+    SendFrame(rig.context);
+    EXPECT_EQ(rig.State().LinkStatus, 0u);
+    EXPECT_EQ(rig.State().ReceiveLength, 13u);
+    EXPECT_EQ(rig.Received(13), request);
+    rig.Receive(3);
+    EXPECT_EQ(rig.State().LinkStatus, 0u);
+    EXPECT_TRUE(protocol::IsWriteAccepted(rig.State()));
+    EXPECT_EQ(Reads(rig.Emu()), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{13, 13}, {3, 3}}));
+}
+
+TEST(SendFrame, SerialLinkFailures) {
+    {
+        SCOPED_TRACE("missing echo");
+        EmulatedRig rig("adapter=serial,faults=noecho@1");
+        rig.Open();
+        protocol::BuildHello(rig.State());
+        SendFrame(rig.context);
+        EXPECT_EQ(rig.State().LinkStatus, kShortReceive);
+        EXPECT_EQ(rig.Received(3), std::vector<std::uint8_t>(3, kBlank));
+    }
+    {
+        SCOPED_TRACE("failed write");
+        EmulatedRig rig("adapter=serial,faults=writefail@1");
+        rig.Open();
+        protocol::BuildHello(rig.State());
+        SendFrame(rig.context);
+        EXPECT_EQ(rig.State().LinkStatus, FT_IO_ERROR);
+        EXPECT_TRUE(Reads(rig.Emu()).empty());  // nothing read that could pass for an echo
+    }
+}
+
+TEST(ReceiveFrame, UnreadReplyBytesStayQueuedUntilPurged) {
+    EmulatedRig rig("");
+    rig.Open();
+    const auto whole = IdentityReply(rig.Emu());
+
+    protocol::BuildReadRequest(rig.State(), 16);
+    ASSERT_TRUE(ExchangeFrame(rig.context, 3));
+    rig.Receive(9);  // the rest of the same reply
+    EXPECT_EQ(rig.State().LinkStatus, 0u);
+    EXPECT_EQ(rig.Received(9), std::vector<std::uint8_t>(whole.begin() + 3, whole.end()));
+
+    protocol::BuildReadRequest(rig.State(), 16);
+    ASSERT_TRUE(ExchangeFrame(rig.context, 3));
+    PurgeAdapter(rig.context);
+    EXPECT_EQ(rig.State().LinkStatus, 0u);
+    rig.Receive(1);
+    EXPECT_EQ(rig.State().LinkStatus, kShortReceive);
+}
+
+}  // namespace
