@@ -1,0 +1,82 @@
+#include "drivers/D2xxDriver.h"
+
+#include "drivers/AdapterNotes.h"
+#include "link/VDPModule.h"
+
+namespace vt {
+
+D2xxDriver::D2xxDriver(std::unique_ptr<D2xxLibrary> library)
+    : library_(std::move(library)), f_(library_->Functions()) {}
+
+std::vector<AdapterListing> D2xxDriver::ListAdapters() {
+    std::vector<AdapterListing> listings;
+    for (const auto& info : kAdapterKinds) {
+        const std::string description(info.description);
+        FtHandle handle = nullptr;
+        AdapterListing listing;
+        listing.description = description;
+        listing.openStatus = FT_OpenEx(description.c_str(), FT_OPEN_BY_DESCRIPTION, &handle);
+        if (listing.openStatus == FT_OK) {
+            FT_Close(handle);
+        } else if (listing.openStatus == FT_DEVICE_NOT_OPENED) {
+            listing.warnings.push_back(D2xxBlockedNote());
+        } else {
+            continue;  // not attached
+        }
+        listings.push_back(std::move(listing));
+    }
+    return listings;
+}
+
+FtStatus D2xxDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept {
+    // The library takes the description through an untyped pointer and does not write to it.
+    return f_.openEx(const_cast<char*>(arg), flags, handle);
+}
+
+FtStatus D2xxDriver::FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept {
+    return f_.setBitMode(h, mask, mode);
+}
+
+FtStatus D2xxDriver::FT_SetBaudRate(FtHandle h, std::uint32_t baud) noexcept { return f_.setBaudRate(h, baud); }
+
+FtStatus D2xxDriver::FT_SetFlowControl(FtHandle h, std::uint16_t flow, std::uint8_t xon,
+                                       std::uint8_t xoff) noexcept {
+    return f_.setFlowControl(h, flow, xon, xoff);
+}
+
+FtStatus D2xxDriver::FT_SetLatencyTimer(FtHandle h, std::uint8_t ms) noexcept { return f_.setLatencyTimer(h, ms); }
+
+FtStatus D2xxDriver::FT_SetUSBParameters(FtHandle h, std::uint32_t inSize, std::uint32_t outSize) noexcept {
+    return f_.setUsbParameters(h, inSize, outSize);
+}
+
+FtStatus D2xxDriver::FT_SetDataCharacteristics(FtHandle h, std::uint8_t wordLength, std::uint8_t stopBits,
+                                               std::uint8_t parity) noexcept {
+    return f_.setDataCharacteristics(h, wordLength, stopBits, parity);
+}
+
+FtStatus D2xxDriver::FT_SetChars(FtHandle h, std::uint8_t eventChar, std::uint8_t eventEnabled,
+                                 std::uint8_t errorChar, std::uint8_t errorEnabled) noexcept {
+    return f_.setChars(h, eventChar, eventEnabled, errorChar, errorEnabled);
+}
+
+FtStatus D2xxDriver::FT_SetTimeouts(FtHandle h, std::uint32_t readMs, std::uint32_t writeMs) noexcept {
+    return f_.setTimeouts(h, readMs, writeMs);
+}
+
+FtStatus D2xxDriver::FT_Write(FtHandle h, const std::uint8_t* buffer, std::uint32_t count,
+                              std::uint32_t* written) noexcept {
+    // The library's buffer parameter is untyped; it only reads from it.
+    return f_.write(h, const_cast<std::uint8_t*>(buffer), count, written);
+}
+
+FtStatus D2xxDriver::FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t count,
+                             std::uint32_t* returned) noexcept {
+    return f_.read(h, buffer, count, returned);
+}
+
+FtStatus D2xxDriver::FT_Purge(FtHandle h, std::uint32_t mask) noexcept { return f_.purge(h, mask); }
+
+FtStatus D2xxDriver::FT_Close(FtHandle h) noexcept { return f_.close(h); }
+
+}  // namespace vt

@@ -1,0 +1,34 @@
+#include "drivers/DriverChoice.h"
+
+#include "drivers/D2xxDriver.h"
+#include "drivers/LibftdiDriver.h"
+
+namespace vt {
+
+std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::string& error) {
+    const std::string& name = choice.name;
+    if (name != "auto" && name != "libftdi" && name != "d2xx" && name != "emulator") {
+        error = "unknown driver '" + name + "' (expected auto, libftdi, d2xx or emulator)";
+        return nullptr;
+    }
+    if (choice.emulateSpec && name != "auto" && name != "emulator") {
+        error = "--emulate runs on the emulator and cannot be combined with --driver " + name;
+        return nullptr;
+    }
+    if (choice.emulateSpec || name == "emulator") {
+        error = "the emulator is not part of this build";
+        return nullptr;
+    }
+    if (name == "libftdi") return std::make_unique<LibftdiDriver>();
+
+    std::string loadError;
+    auto library = D2xxLibrary::Load(D2xxLibrary::DefaultPath(), loadError);
+    if (library) return std::make_unique<D2xxDriver>(std::move(library));
+    if (name == "d2xx") {
+        error = loadError;
+        return nullptr;
+    }
+    return std::make_unique<LibftdiDriver>();
+}
+
+}  // namespace vt
