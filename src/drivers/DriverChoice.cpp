@@ -2,6 +2,7 @@
 
 #include "drivers/D2xxDriver.h"
 #include "drivers/LibftdiDriver.h"
+#include "emulator/EmulatorDriver.h"
 
 namespace vt {
 
@@ -16,8 +17,7 @@ std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::str
         return nullptr;
     }
     if (choice.emulateSpec || name == "emulator") {
-        error = "the emulator is not part of this build";
-        return nullptr;
+        return emu::CreateEmulator(choice.emulateSpec.value_or(""), choice.emulatorSpeed, error);
     }
     if (name == "libftdi") return std::make_unique<LibftdiDriver>();
 

@@ -1,0 +1,167 @@
+// The D2XX backend on a stand-in for the vendor's library (built with the tests, it
+// answers from the emulator), and the driver choice the front ends make.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "drivers/D2xxDriver.h"
+#include "drivers/DriverChoice.h"
+#include "flash/FlashDevice.h"
+#include "identify/CheckDevice.h"
+#include "link/VDPModule.h"
+#include "support/RecordingScreen.h"
+
+using namespace vt;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+};
+
+TEST(D2xxLibrary, ResolvesExactlyTheThirteenFunctions) {
+    void* module = dlopen(VT_STANDIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    std::vector<std::string> asked;
+    D2xxFunctions functions;
+    std::string error;
+    const bool bound = D2xxLibrary::Bind(
+        [&](const char* name) {
+            asked.emplace_back(name);
+            return dlsym(module, name);
+        },
+        functions, error);
+    EXPECT_TRUE(bound) << error;
+    EXPECT_EQ(asked, (std::vector<std::string>{"FT_OpenEx", "FT_SetBitMode", "FT_SetBaudRate", "FT_SetFlowControl",
+                                               "FT_SetLatencyTimer", "FT_SetUSBParameters",
+                                               "FT_SetDataCharacteristics", "FT_SetChars", "FT_SetTimeouts",
+                                               "FT_Write", "FT_Read", "FT_Purge", "FT_Close"}));
+    dlclose(module);
+}
+
+TEST(D2xxLibrary, RefusesALibraryThatLacksOneOrIsMissing) {
+    std::string error;
+    EXPECT_EQ(D2xxLibrary::Load(VT_STANDIN_WITHOUT_PURGE_PATH, error), nullptr);
+    EXPECT_THAT(error, HasSubstr("FT_Purge"));
+    EXPECT_EQ(D2xxLibrary::Load("/nonexistent/libftd2xx.so", error), nullptr);
+    EXPECT_THAT(error, HasSubstr("/nonexistent/libftd2xx.so"));
+}
+
+struct ChoiceCase {
+    const char* name;
+    std::optional<std::string> emulate;
+    const char* library;      // VANTORELLE_D2XX_LIBRARY
+    const char* backend;      // expected Name(), or nullptr when refused
+    const char* errorPart;    // expected in the error when refused
+};
+
+TEST(DriverChoice, PicksTheBackendTheFrontEndAskedFor) {
+    const char* missing = "/nonexistent/libftd2xx.so";
+    const std::vector<ChoiceCase> cases{
+        {"auto", std::nullopt, VT_STANDIN_PATH, "d2xx", nullptr},
+        {"auto", std::nullopt, missing, "libftdi", nullptr},
+        {"d2xx", std::nullopt, VT_STANDIN_PATH, "d2xx", nullptr},
+        {"d2xx", std::nullopt, missing, nullptr, missing},
+        {"libftdi", std::nullopt, VT_STANDIN_PATH, "libftdi", nullptr},
+        {"emulator", std::nullopt, VT_STANDIN_PATH, "emulator", nullptr},
+        {"auto", "device=32", VT_STANDIN_PATH, "emulator", nullptr},
+        {"emulator", "type=300", missing, nullptr, "type=300"},
+        {"libftdi", "", missing, nullptr, "--emulate"},
+        {"serial", std::nullopt, missing, nullptr, "unknown driver 'serial'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " emulate=" << c.emulate.value_or("(none)") << " library="
+                                        << c.library);
+        ScopedEnv env("VANTORELLE_D2XX_LIBRARY", c.library);
+        DriverChoice choice;
+        choice.name = c.name;
+        choice.emulateSpec = c.emulate;
+        std::string error;
+        const auto driver = CreateDriver(choice, error);
+        if (c.backend == nullptr) {
+            EXPECT_EQ(driver, nullptr);
+            EXPECT_THAT(error, HasSubstr(c.errorPart));
+            continue;
+        }
+        ASSERT_NE(driver, nullptr) << error;
+        EXPECT_EQ(driver->Name(), c.backend);
+        EXPECT_EQ(driver->IsEmulated(), std::string(c.backend) == "emulator");
+    }
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct FlashCase {
+    const char* setup;
+    int imageId;
+    std::size_t firstWritten;  // image bytes from here to the end are written
+};
+
+TEST(D2xxThroughTheLink, IdentifiesAndFlashesAnEmulatedDevice) {
+    ScopedEnv library("VANTORELLE_D2XX_LIBRARY", VT_STANDIN_PATH);
+    for (const FlashCase& c : {FlashCase{"device=1", 100, 0}, FlashCase{"device=32,adapter=serial", 300, 2048}}) {
+        SCOPED_TRACE(c.setup);
+        const std::string dump = testing::TempDir() + "d2xx-flash-" + std::to_string(c.imageId) + ".bin";
+        std::remove(dump.c_str());
+        ScopedEnv setup("VANTORELLE_STANDIN_SETUP", std::string(c.setup) + ",dump=" + dump);
+        DriverChoice choice;
+        choice.name = "d2xx";
+        std::string error;
+        const auto driver = CreateDriver(choice, error);
+        ASSERT_NE(driver, nullptr) << error;
+        test::RecordingScreen screen;
+        Context context(*driver, screen, BuiltInResources());
+        auto& s = context.state;
+
+        OpenAdapter(context);
+        ASSERT_EQ(s.LinkStatus, FT_OK);
+        CheckDevice(context);
+        ASSERT_EQ(s.OperationResult, 0);
+        ASSERT_EQ(s.FirmwareImageId, c.imageId);
+        const std::vector<std::uint8_t> image = s.ImageBuffer;
+        FlashDevice(context);
+        EXPECT_EQ(s.OperationResult, 0);
+        EXPECT_TRUE(screen.messages.empty());
+        CloseAdapter(context);
+
+        const auto memory = ReadFile(dump);
+        ASSERT_EQ(memory.size(), image.size());
+        EXPECT_TRUE(std::equal(image.begin() + c.firstWritten, image.end(), memory.begin() + c.firstWritten));
+    }
+}
+
+TEST(D2xxList, ProbesTheThreeDescriptions) {
+    ScopedEnv library("VANTORELLE_D2XX_LIBRARY", VT_STANDIN_PATH);
+    ScopedEnv setup("VANTORELLE_STANDIN_SETUP", "adapter=telemetry+serial");
+    DriverChoice choice;
+    choice.name = "d2xx";
+    std::string error;
+    const auto driver = CreateDriver(choice, error);
+    ASSERT_NE(driver, nullptr) << error;
+    const auto list = driver->ListAdapters();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].description, "Vantorelle Telemetry Station");
+    EXPECT_EQ(list[1].description, "Vantorelle Serial Link");
+    EXPECT_EQ(list[0].openStatus, FT_OK);
+    EXPECT_EQ(list[1].openStatus, FT_OK);
+}
+
+}  // namespace
