@@ -1,0 +1,14 @@
+#pragma once
+// The command line's exit statuses. Scripts rely on them; change none.
+
+namespace vt::cli {
+
+enum ExitStatus : int {
+    kExitSuccess = 0,
+    kExitFailure = 1,       // a failure the updater reported (a message line on stderr)
+    kExitUsage = 2,         // bad command line, bad emulator text, flash refused without --yes
+    kExitNoAdapter = 3,     // none of the three adapters is attached
+    kExitInterrupted = 130, // Ctrl-C: 128 + SIGINT, as a shell reports it
+};
+
+}  // namespace vt::cli

@@ -1,0 +1,65 @@
+#include "cli/JsonReporter.h"
+
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "identify/VersionText.h"
+
+namespace vt::cli {
+namespace {
+
+nlohmann::json Version(int versionByte) { return {{"byte", versionByte}, {"text", FormatVersion(versionByte)}}; }
+
+}  // namespace
+
+void WriteJsonLine(std::ostream& out, const nlohmann::json& object) {
+    out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+}
+
+JsonReporter::JsonReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err), throttle_(1, std::nullopt) {}
+
+void JsonReporter::Identified(const IdentifiedDevice& device) {
+    WriteJsonLine(out_, {{"event", "identified"},
+                         {"displayName", device.displayName},
+                         {"statusLine", device.statusLine},
+                         {"typeCode", device.typeCode},
+                         {"cpuCode", device.cpuCode},
+                         {"installedVersion", Version(device.installedVersion)},
+                         {"offeredVersion", Version(device.offeredVersion)},
+                         {"imageId", device.imageId}});
+}
+
+void JsonReporter::Progress(double value, double max) {
+    value_ = value;
+    max_ = max;
+    if (throttle_.Update(value, max, ProgressThrottle::Clock::now())) WriteProgress();
+}
+
+void JsonReporter::FlashEnded(bool /*complete*/) {
+    // The exact last value, whether or not it crossed a whole percent; the result
+    // event that follows says whether the flash completed.
+    if (max_ > 0 && value_ != written_) WriteProgress();
+}
+
+void JsonReporter::Message(std::string_view title, std::string_view text) {
+    err_ << title << ": " << text << '\n' << std::flush;
+    WriteJsonLine(out_, {{"event", "message"}, {"title", title}, {"text", text}});
+}
+
+void JsonReporter::Result(int exitStatus, std::string_view text) {
+    if (exitStatus != 0 && !text.empty()) err_ << "vantorelle-cli: " << text << '\n' << std::flush;
+    nlohmann::json result{{"event", "result"}, {"success", exitStatus == 0}, {"exitStatus", exitStatus}};
+    if (!text.empty()) result["text"] = text;
+    WriteJsonLine(out_, result);
+}
+
+void JsonReporter::WriteProgress() {
+    // The bar counts blocks or bytes: whole numbers.
+    WriteJsonLine(out_, {{"event", "progress"},
+                         {"value", static_cast<long long>(value_)},
+                         {"max", static_cast<long long>(max_)}});
+    written_ = value_;
+}
+
+}  // namespace vt::cli

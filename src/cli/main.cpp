@@ -1,0 +1,59 @@
+// vantorelle-cli: identifies and flashes a device without a window.
+
+#include <iostream>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "cli/DeviceCommand.h"
+#include "cli/ExitStatus.h"
+#include "cli/ImagesCommand.h"
+#include "cli/JsonReporter.h"
+#include "cli/ListCommand.h"
+#include "cli/Options.h"
+#include "cli/TextReporter.h"
+#include "core/Version.h"
+
+using namespace vt::cli;
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    Options options;
+    std::string error;
+    if (!ParseOptions(args, options, error)) {
+        std::cerr << "vantorelle-cli: " << error << "\nTry 'vantorelle-cli --help'.\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::cout << UsageText();
+        return kExitSuccess;
+    }
+    if (options.version) {
+        std::cout << "vantorelle-cli " << vt::kVersionMajor << '.' << vt::kVersionMinor << '\n';
+        return kExitSuccess;
+    }
+
+    std::unique_ptr<Reporter> reporter;
+    if (options.json) {
+        reporter = std::make_unique<JsonReporter>(std::cout, std::cerr);
+    } else {
+        reporter = std::make_unique<TextReporter>(std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
+    }
+
+    switch (options.command) {
+    case Command::Identify:
+    case Command::Flash: {
+        Console console{std::cin, std::cerr, isatty(STDIN_FILENO) == 1};
+        return RunDeviceCommand(options, *reporter, console);
+    }
+    case Command::List:
+        return RunList(options, *reporter, std::cout);
+    case Command::Images:
+        return RunImages(options, *reporter, std::cout);
+    case Command::None:
+        break;
+    }
+    return kExitUsage;
+}

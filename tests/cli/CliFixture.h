@@ -1,0 +1,41 @@
+#pragma once
+// Shared helpers of the command-line tests: the decoded images to compare dumps
+// with, and files in a scratch folder.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "images/ImageCodec.h"
+#include "images/ResourceStore.h"
+
+namespace vt::test {
+
+// The decoded bytes of carried firmware image `id` for a device of `words` words.
+inline std::vector<std::uint8_t> DecodedImage(int id, std::size_t words) {
+    std::vector<std::uint8_t> decoded(2 * words, 0);
+    const auto stored = BuiltInResources().FindImage(id);
+    if (stored) decoded.resize(DecodeStoredImage(*stored, decoded));
+    else decoded.clear();
+    return decoded;
+}
+
+inline std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh path in the test's scratch folder; any file left there by an earlier run
+// is removed.
+inline std::filesystem::path ScratchFile(const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() / "vantorelle-cli-tests";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / name;
+    std::filesystem::remove(path);
+    return path;
+}
+
+}  // namespace vt::test

@@ -1,0 +1,131 @@
+#include "cli/CliProcess.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vt::test {
+namespace {
+
+void Check(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(std::string(what) + " failed");
+}
+
+// Reads what is there; false at end of file (or a closed pseudo-terminal).
+bool Drain(int fd, std::string& into) {
+    std::array<char, 4096> buffer;
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n > 0) {
+        into.append(buffer.data(), static_cast<std::size_t>(n));
+        return true;
+    }
+    return n < 0 && errno == EINTR;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> CliRun::OutLines() const { return SplitLines(out); }
+std::vector<std::string> CliRun::ErrLines() const { return SplitLines(err); }
+
+CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
+    int inPipe[2], outPipe[2], errPipe[2];
+    Check(::pipe(errPipe) == 0, "pipe");
+    int master = -1;
+    int childIn = -1, childOut = -1, parentIn = -1, parentOut = -1;
+    if (options.terminal) {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        Check(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0, "posix_openpt");
+        childIn = childOut = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        Check(childIn >= 0, "open pts");
+        parentIn = parentOut = master;
+    } else {
+        Check(::pipe(inPipe) == 0 && ::pipe(outPipe) == 0, "pipe");
+        childIn = inPipe[0];
+        childOut = outPipe[1];
+        parentIn = inPipe[1];
+        parentOut = outPipe[0];
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, childIn, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, childOut, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    for (int fd : {childIn, childOut, errPipe[0], errPipe[1], parentIn, parentOut}) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+    }
+
+    std::vector<std::string> argv{VT_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, VT_CLI_PATH, &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Check(spawned == 0, "posix_spawn");
+    ::close(errPipe[1]);
+    if (options.terminal) {
+        ::close(childIn);
+    } else {
+        ::close(childIn);
+        ::close(childOut);
+    }
+
+    if (!options.input.empty()) {
+        Check(::write(parentIn, options.input.data(), options.input.size()) ==
+                  static_cast<ssize_t>(options.input.size()),
+              "write to child");
+    }
+    if (!options.terminal) ::close(parentIn);
+
+    CliRun run;
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        std::array<pollfd, 2> fds{{{outOpen ? parentOut : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}}};
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (outOpen && fds[0].revents != 0) {
+            const auto before = run.out.size();
+            outOpen = Drain(parentOut, run.out);
+            if (options.onOutput && run.out.size() != before) options.onOutput(pid, run.out);
+        }
+        if (errOpen && fds[1].revents != 0) errOpen = Drain(errPipe[0], run.err);
+    }
+    ::close(parentOut);
+    ::close(errPipe[0]);
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+}  // namespace vt::test

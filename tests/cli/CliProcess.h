@@ -1,0 +1,34 @@
+#pragma once
+// Runs the built vantorelle-cli as a child process and collects what it printed.
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vt::test {
+
+struct CliRun {
+    int exitStatus = -1;  // 128 + signal number when the child was killed by a signal
+    std::string out;
+    std::string err;
+
+    std::vector<std::string> OutLines() const;
+    std::vector<std::string> ErrLines() const;
+};
+
+struct CliRunOptions {
+    std::string input;  // written to the child's standard input, which is then closed
+    // stdin and stdout on a pseudo-terminal instead of pipes (stderr stays a pipe).
+    bool terminal = false;
+    // Called with the child's pid and everything it has printed on stdout so far,
+    // each time more arrives.
+    std::function<void(pid_t, const std::string&)> onOutput;
+};
+
+CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
+
+// Splits on '\n'; a last line without one is kept.
+std::vector<std::string> SplitLines(const std::string& text);
+
+}  // namespace vt::test
