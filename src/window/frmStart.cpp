@@ -1,0 +1,258 @@
+#include "window/frmStart.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/Version.h"
+#include "flash/FlashDevice.h"
+#include "identify/CheckDevice.h"
+#include "link/VDPModule.h"
+
+namespace vt::window {
+namespace {
+
+constexpr int kIdlePicture = 100;
+// The layout is drawn in twips, 15 to a pixel at 96 dpi; Qt scales the pixels on
+// high-dpi screens by itself.
+constexpr int kTwipsPerPixel = 15;
+constexpr int kClientWidth = 4710 / kTwipsPerPixel;   // 314
+constexpr int kClientHeight = 4020 / kTwipsPerPixel;  // 268
+// The window's text is at most 8 points; smaller where the platform's font is too
+// wide for the idle prompt to fit the status line whole.
+constexpr double kLargestPointSize = 8;
+constexpr double kSmallestPointSize = 6;
+
+// While a flash runs the close box is refused; the status line says when it will close.
+const QString kCloseDeferred = QStringLiteral("Flashing device... (closes when done)");
+
+QRect Twips(int left, int top, int width, int height) {
+    auto px = [](int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); };
+    return {px(left), px(top), px(width), px(height)};
+}
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+int ToBarUnits(double value) {
+    return static_cast<int>(std::lround(std::clamp(value, 0.0, double(std::numeric_limits<int>::max()))));
+}
+
+// The largest size of `base`, in half points, at which `text` fits `box`.
+QFont FittedFont(QFont base, const QString& text, QSize box) {
+    for (double size = kLargestPointSize; size > kSmallestPointSize; size -= 0.5) {
+        base.setPointSizeF(size);
+        const QFontMetrics metrics(base);
+        if (metrics.horizontalAdvance(text) <= box.width() && metrics.height() <= box.height()) return base;
+    }
+    base.setPointSizeF(kSmallestPointSize);
+    return base;
+}
+
+}  // namespace
+
+QString WindowCaption() {
+    return kApplicationTitle + QStringLiteral(" v%1.%2").arg(kVersionMajor).arg(kVersionMinor);
+}
+
+frmStart::frmStart(AdapterDriver& driver, const ResourceStore& resources, MessagePresenter& messages,
+                   InstanceLock& instance, QString executableName, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      context_(driver, *this, resources),
+      messages_(messages),
+      instance_(instance),
+      executableName_(std::move(executableName)) {
+    setObjectName(QStringLiteral("frmStart"));
+    setFixedSize(kClientWidth, kClientHeight);
+    setSizeGripEnabled(false);
+    setWindowIcon(QIcon(QStringLiteral(":/icon/vantorelle-updater.png")));
+    BuildControls();
+    // The idle prompt is the longest text the status line shows.
+    setFont(FittedFont(font(), kIdlePrompt, statusText_->contentsRect().size()));
+}
+
+void frmStart::BuildControls() {
+    picture1_ = new QLabel(this);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    picture1_->setGeometry(Twips(1125, 360, 2460, 1860));
+    picture1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    picture1_->setAlignment(Qt::AlignCenter);
+
+    auto makeLabel = [this](const char* name, QRect where) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(where);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    deviceName_ = makeLabel("DeviceName", Twips(375, 2400, 3975, 255));
+    statusText_ = makeLabel("StatusText", Twips(360, 2760, 3975, 255));
+
+    struct ButtonSpec {
+        const char* caption;
+        QRect where;
+    };
+    const std::array<ButtonSpec, kButtonCount> specs{{
+        {"Find Device", Twips(1448, 3240, 1815, 495)},
+        {"Flash Device", Twips(608, 3240, 1455, 495)},
+        {"Abort Flash", Twips(2648, 3240, 1455, 495)},
+        {"Ok!", Twips(1815, 3240, 1080, 495)},
+    }};
+    for (int i = 0; i < kButtonCount; ++i) {
+        auto* button = new QPushButton(QString::fromLatin1(specs[i].caption), this);
+        button->setObjectName(QStringLiteral("Button%1").arg(i));
+        button->setGeometry(specs[i].where);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, i] { Button_Click(i); });
+        buttons_[i] = button;
+    }
+
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("ProgressBar"));
+    progressBar_->setGeometry(Twips(1088, 3270, 2535, 435));
+    progressBar_->setToolTip(QStringLiteral("This bar shows the current progress of an operation."));
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+}
+
+bool frmStart::Form_Load() {
+    if (!instance_.TryAcquire()) {
+        messages_.Show({executableName_ + QStringLiteral(" already running! "), kApplicationTitle, MessageIcon::Stop},
+                       nullptr);
+        Unload();
+        return false;
+    }
+    idlePrompt_ = kIdlePrompt;
+    statusText_->setText(idlePrompt_);
+    setWindowTitle(WindowCaption());
+
+    OpenAdapter(context_);
+    if (context_.state.LinkStatus != 0) {
+        Unload();
+        messages_.Show({QStringLiteral("Serial Link, VDP, or Telemetry Station not found!"),
+                        QStringLiteral("Hardware Not Present")},
+                       nullptr);
+        return false;
+    }
+    ShowIdleScreen();
+    return true;
+}
+
+void frmStart::Form_Unload() { CloseAdapter(context_); }
+
+void frmStart::Button_Click(int index) {
+    auto& s = context_.state;
+    s.OperationResult = 0;
+    switch (index) {
+    case kFindDevice:
+        CheckDevice(context_);
+        // On 0 the procedure has set up the ready screen, unloaded the window after a
+        // USB failure, or left the checking screen after refusing the CPU.
+        if (s.OperationResult != 0) ShowIdleScreen();
+        break;
+    case kFlashDevice:
+        flashing_ = true;
+        FlashDevice(context_);
+        flashing_ = false;
+        if (s.OperationResult != 0) {
+            ShowIdleScreen();
+        } else {
+            ShowCompleteScreen();
+        }
+        break;
+    default:  // Abort Flash, Ok!
+        ShowIdleScreen();
+        break;
+    }
+
+    if (unloaded_) {
+        emit Ended();
+    } else if (closeAfterFlash_) {
+        close();
+    }
+}
+
+void frmStart::ShowIdleScreen() {
+    ShowPicture(kIdlePicture);
+    SetButtonVisible(kFindDevice, true);
+    SetButtonVisible(kFlashDevice, false);
+    SetButtonVisible(kAbortFlash, false);
+    SetButtonVisible(kOk, false);
+    SetProgressVisible(false);
+    statusText_->setText(idlePrompt_);
+    deviceName_->clear();
+}
+
+void frmStart::ShowCompleteScreen() {
+    SetButtonVisible(kOk, true);
+    SetButtonVisible(kFlashDevice, false);
+    SetButtonVisible(kAbortFlash, false);
+    SetProgressVisible(false);
+    statusText_->setText(QStringLiteral("Flash Complete!"));
+}
+
+void frmStart::closeEvent(QCloseEvent* event) {
+    if (unloaded_) {
+        event->accept();
+        return;
+    }
+    if (flashing_) {
+        // Closing now would close the adapter under the running flash. The flash
+        // goes on; the window closes once it has ended and any failure was shown.
+        event->ignore();
+        closeAfterFlash_ = true;
+        statusText_->setText(kCloseDeferred);
+        return;
+    }
+    Unload();
+    event->accept();
+    emit Ended();
+}
+
+// Screen
+
+void frmStart::SetStatusText(std::string_view text) { statusText_->setText(FromUtf8(text)); }
+
+void frmStart::SetDeviceName(std::string_view text) { deviceName_->setText(FromUtf8(text)); }
+
+void frmStart::ShowPicture(int id) {
+    QPixmap picture;
+    if (auto bytes = context_.resources.FindPicture(id)) {
+        picture.loadFromData(bytes->data(), static_cast<uint>(bytes->size()), "BMP");
+    }
+    picture1_->setPixmap(picture);
+}
+
+void frmStart::SetButtonVisible(int index, bool visible) { buttons_.at(index)->setVisible(visible); }
+
+void frmStart::SetButtonEnabled(int index, bool enabled) { buttons_.at(index)->setEnabled(enabled); }
+
+void frmStart::SetProgressVisible(bool visible) { progressBar_->setVisible(visible); }
+
+void frmStart::SetProgressMax(double max) { progressBar_->setMaximum(ToBarUnits(max)); }
+
+void frmStart::SetProgressValue(double value) { progressBar_->setValue(ToBarUnits(value)); }
+
+void frmStart::ShowMessage(std::string_view text, std::string_view title) {
+    messages_.Show({FromUtf8(text), FromUtf8(title)}, isVisible() ? this : nullptr);
+}
+
+void frmStart::PumpEvents() { QCoreApplication::processEvents(); }
+
+void frmStart::Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    Form_Unload();
+    hide();
+}
+
+}  // namespace vt::window
