@@ -22,6 +22,8 @@ struct AddressingCase {
     std::uint32_t writeBytes;
 };
 
+void PrintTo(const AddressingCase& c, std::ostream* out) { *out << c.setup; }
+
 class MemoryCommands : public testing::TestWithParam<AddressingCase> {};
 
 TEST_P(MemoryCommands, ReadReturnsMemoryAndWriteStoresOnlyWithItsChecksum) {
@@ -63,7 +65,8 @@ TEST_P(MemoryCommands, ReadReturnsMemoryAndWriteStoresOnlyWithItsChecksum) {
 INSTANTIATE_TEST_SUITE_P(Addressing, MemoryCommands,
                          testing::Values(AddressingCase{"device=1", 0x0C00, 0x1800, 8, 8},
                                          AddressingCase{"device=17", 0x3FC0, 0x3FC0, 16, 64},
-                                         AddressingCase{"device=12", 0x1F00, 0x1F00, 16, 64}));
+                                         AddressingCase{"device=12", 0x1F00, 0x1F00, 16, 64}),
+                         [](const auto& info) { return "device" + std::string(info.param.setup).substr(7); });
 
 TEST(EmulatedDevice, RefusedWriteIsNotStored) {
     EmulatedRig rig("faults=refuse@2");

@@ -51,6 +51,8 @@ struct KindCase {
     std::vector<PinLevel> pins;  // over open and close
 };
 
+void PrintTo(const KindCase& k, std::ostream* out) { *out << k.setup; }
+
 class OpenAndClosePerKind : public testing::TestWithParam<KindCase> {};
 
 TEST_P(OpenAndClosePerKind, MakesExactlyTheseCalls) {
@@ -85,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {PinLevel::High, PinLevel::Low, PinLevel::High}},
         KindCase{"adapter=serial", 3,
                  Concat({Open(kProgrammer), Open(kTelemetry), Open(kSerial)}, Configuration(125000, 0, false)),
-                 {PinLevel::Low, PinLevel::High}}));
+                 {PinLevel::Low, PinLevel::High}}),
+    [](const auto& info) { return std::string(info.param.setup).substr(std::string("adapter=").size()); });
 
 TEST(OpenAdapter, SearchesTheKindsInTheirOrder) {
     struct Case {
