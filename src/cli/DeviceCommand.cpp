@@ -9,6 +9,7 @@
 #include "cli/CliScreen.h"
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
+#include "cli/NoAdapterMessage.h"
 #include "flash/FlashDevice.h"
 #include "identify/CheckDevice.h"
 #include "identify/VersionText.h"
@@ -25,9 +26,6 @@ struct Outcome {
 
 const Outcome kReported{kExitFailure, ""};  // the core has shown the message
 const Outcome kStopped{kExitInterrupted, "interrupted by Ctrl-C; nothing was written to the device"};
-
-constexpr std::string_view kNoAdapterTitle = "Hardware Not Present";
-constexpr std::string_view kNoAdapterText = "Serial Link, VDP, or Telemetry Station not found!";
 
 // The core fails without a message in one case only: an image it cannot decode.
 Outcome SilentFailure(const SharedState& s) {

@@ -40,8 +40,8 @@ std::string Row(const ImageInfo& info) {
     return line;
 }
 
-nlohmann::json Json(const ImageInfo& info) {
-    nlohmann::json image{{"event", "image"},
+nlohmann::ordered_json Json(const ImageInfo& info) {
+    nlohmann::ordered_json image{{"event", "image"},
                          {"id", info.id},
                          {"kind", info.catalogueKeys.empty() ? "loader" : "firmware"},
                          {"catalogueKeys", info.catalogueKeys},

@@ -9,12 +9,12 @@
 namespace vt::cli {
 namespace {
 
-nlohmann::json Version(int versionByte) { return {{"byte", versionByte}, {"text", FormatVersion(versionByte)}}; }
+nlohmann::ordered_json Version(int versionByte) { return {{"byte", versionByte}, {"text", FormatVersion(versionByte)}}; }
 
 }  // namespace
 
-void WriteJsonLine(std::ostream& out, const nlohmann::json& object) {
-    out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+void WriteJsonLine(std::ostream& out, const nlohmann::ordered_json& object) {
+    out << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n' << std::flush;
 }
 
 JsonReporter::JsonReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err), throttle_(1, std::nullopt) {}
@@ -49,7 +49,7 @@ void JsonReporter::Message(std::string_view title, std::string_view text) {
 
 void JsonReporter::Result(int exitStatus, std::string_view text) {
     if (exitStatus != 0 && !text.empty()) err_ << "vantorelle-cli: " << text << '\n' << std::flush;
-    nlohmann::json result{{"event", "result"}, {"success", exitStatus == 0}, {"exitStatus", exitStatus}};
+    nlohmann::ordered_json result{{"event", "result"}, {"success", exitStatus == 0}, {"exitStatus", exitStatus}};
     if (!text.empty()) result["text"] = text;
     WriteJsonLine(out_, result);
 }

@@ -13,7 +13,7 @@
 namespace vt::cli {
 
 // Writes one object as one line and flushes it.
-void WriteJsonLine(std::ostream& out, const nlohmann::json& object);
+void WriteJsonLine(std::ostream& out, const nlohmann::ordered_json& object);
 
 class JsonReporter final : public Reporter {
 public:

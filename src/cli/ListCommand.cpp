@@ -8,6 +8,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/JsonReporter.h"
+#include "cli/NoAdapterMessage.h"
 #include "link/VDPModule.h"
 
 namespace vt::cli {
@@ -63,7 +64,7 @@ void PrintText(std::ostream& out, const AdapterDriver& driver, const std::vector
     out << std::flush;
 }
 
-nlohmann::json ListingJson(const AdapterListing& listing) {
+nlohmann::ordered_json ListingJson(const AdapterListing& listing) {
     return {{"description", listing.description},
             {"serial", listing.serial},
             {"openStatus", listing.openStatus},
@@ -73,12 +74,12 @@ nlohmann::json ListingJson(const AdapterListing& listing) {
 void PrintJson(std::ostream& out, const AdapterDriver& driver, const std::vector<AdapterListing>& listings) {
     WriteJsonLine(out, {{"event", "backend"}, {"name", driver.Name()}, {"emulated", driver.IsEmulated()}});
     for (const auto& info : kAdapterKinds) {
-        nlohmann::json adapter{{"event", "adapter"},
+        nlohmann::ordered_json adapter{{"event", "adapter"},
                                {"kind", KindName(info.kind)},
                                {"kindCode", static_cast<int>(info.kind)},
                                {"description", info.description},
                                {"attached", false},
-                               {"found", nlohmann::json::array()}};
+                               {"found", nlohmann::ordered_json::array()}};
         for (const auto& listing : listings) {
             if (listing.description != info.description) continue;
             adapter["attached"] = true;
@@ -111,7 +112,7 @@ int RunList(const Options& options, Reporter& reporter, std::ostream& out) {
     }
     const bool anyAttached = std::any_of(listings.begin(), listings.end(), IsOurs);
     if (!anyAttached) {
-        reporter.Message("Hardware Not Present", "Serial Link, VDP, or Telemetry Station not found!");
+        reporter.Message(kNoAdapterTitle, kNoAdapterText);
         reporter.Result(kExitNoAdapter, "");
         return kExitNoAdapter;
     }

@@ -55,20 +55,21 @@ struct FailureCase {
     std::vector<std::string> args;
     std::string stderrLine;
     int exitStatus;
+    bool identifiedFirst = false;  // a flash failure comes after a successful identification
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 
 class CliFailure : public ::testing::TestWithParam<FailureCase> {};
 
-// Each failure prints its one line on stderr, nothing identified on stdout, and
-// exits with the status of its class.
+// Each failure prints its one line on stderr and exits with the status of its class;
+// a failed identification prints no device on stdout.
 TEST_P(CliFailure, PrintsItsLineAndExitsWithItsStatus) {
     const auto& c = GetParam();
     const auto run = RunCli(c.args);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
     EXPECT_THAT(run.ErrLines(), Contains(c.stderrLine)) << run.err;
-    EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Upgrading to"))) << run.out;
+    EXPECT_EQ(run.out.find("Upgrading to") != std::string::npos, c.identifiedFirst) << run.out;
     EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Flash Complete!")));
 }
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         // Expanders skip the interface query: exchanges 1 to 3 identify, 4 on write.
         FailureCase{"WriteRefused", {"flash", "--yes", "--emulate=device=32,faults=refuse@4-200"},
-                    "Write Failure!: Device write error!  Data is corrupted!", 1},
+                    "Write Failure!: Device write error!  Data is corrupted!", 1, true},
         FailureCase{"NoAdapter", {"flash", "--yes", "--emulate=adapter=none"},
                     "Hardware Not Present: Serial Link, VDP, or Telemetry Station not found!", 3}),
     [](const auto& info) { return info.param.name; });
