@@ -1,0 +1,54 @@
+# Installation and the Debian package.
+#
+#   cmake --install build --prefix /usr      lays out every file
+#   (cd build && cpack -G DEB)                builds vantorelle-updater_<version>_<arch>.deb
+#
+# The udev rule always goes to lib/udev/rules.d under the prefix, where udev reads it
+# when the prefix is /usr (or /).
+
+include(GNUInstallDirs)
+
+foreach(program vantorelle-updater vantorelle-cli)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+set(vt_packaging ${PROJECT_SOURCE_DIR}/packaging)
+install(FILES ${vt_packaging}/60-vantorelle-adapters.rules DESTINATION lib/udev/rules.d)
+install(FILES ${vt_packaging}/vantorelle-updater.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${vt_packaging}/vantorelle-updater.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The window's own bitmaps, so menus that prefer a bitmap get the same picture.
+foreach(size 32 64)
+  set(icon ${PROJECT_SOURCE_DIR}/src/window/icon/vantorelle-updater-${size}.png)
+  if(size EQUAL 64)
+    set(icon ${PROJECT_SOURCE_DIR}/src/window/icon/vantorelle-updater.png)
+  endif()
+  if(EXISTS ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME vantorelle-updater.png)
+  endif()
+endforeach()
+
+set(CPACK_PACKAGE_NAME vantorelle-updater)
+set(CPACK_PACKAGE_VENDOR "Vantorelle")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Firmware updater for Vantorelle radio-control devices")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Identifies a Vantorelle receiver, expander or transmitter module through one of the three Vantorelle USB adapters and rewrites its firmware. Includes the window (vantorelle-updater), the command-line tool (vantorelle-cli) and the udev rule that lets users open the adapters.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Vantorelle maintainers <maintainers@vantorelle.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+# The Debian 12 runtime packages of the libraries the programs link, and the Qt
+# platform plugins without which the window cannot open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0), libftdi1-2 (>= 1.5), libusb-1.0-0 (>= 2:1.0.8), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), libqt6widgets6 (>= 6.1.2), qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${vt_packaging}/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
