@@ -17,7 +17,10 @@ namespace {
 std::string Keys(const std::vector<int>& keys) {
     if (keys.empty()) return "loader";
     std::string text;
-    for (const int key : keys) text += (text.empty() ? "" : ",") + std::to_string(key);
+    for (const int key : keys) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(key);
+    }
     return text;
 }
 
