@@ -31,7 +31,8 @@ std::string FormatDuration(std::chrono::steady_clock::duration d) {
 
 std::string ProgressBarText(double value, double max, std::chrono::steady_clock::duration elapsed) {
     const int filled = ProgressThrottle::Percent(value, max) * kBarWidth / 100;
-    std::string bar = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
+    std::string bar(1, '[');
+    bar.append(filled, '#').append(kBarWidth - filled, '.').append("] ");
     bar += Percentage(value, max) + "  " + FormatDuration(elapsed) + " elapsed  ";
     if (value > 0 && value <= max) {
         const auto left = std::chrono::duration_cast<std::chrono::steady_clock::duration>(elapsed * ((max - value) / value));

@@ -23,10 +23,11 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Reads(const emu::EmulatorDr
 
 // What a word-addressed device answers to a read at word 16.
 std::vector<std::uint8_t> IdentityReply(const emu::EmulatorDriver& e) {
-    std::vector<std::uint8_t> reply{'R', 'M'};
-    reply.insert(reply.end(), e.Memory().begin() + 32, e.Memory().begin() + 40);
-    reply.push_back(protocol::FrameChecksumOf(16, std::span(reply).subspan(2)));
-    reply.push_back(0);
+    std::vector<std::uint8_t> reply(12, 0);
+    reply[0] = 'R';
+    reply[1] = 'M';
+    std::copy_n(e.Memory().begin() + 32, 8, reply.begin() + 2);
+    reply[10] = protocol::FrameChecksumOf(16, std::span(reply).subspan(2, 8));
     return reply;
 }
 
