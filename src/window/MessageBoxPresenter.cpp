@@ -1,6 +1,8 @@
 #include "window/MessageBoxPresenter.h"
 
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vt::window {
 
@@ -9,6 +11,7 @@ void MessageBoxPresenter::Show(const Message& message, QWidget* owner) {
     box.setWindowTitle(message.title);
     box.setText(message.text);
     box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles decorate OK with an icon
     box.setWindowModality(Qt::ApplicationModal);
     if (message.icon == MessageIcon::Stop) {
         box.setIcon(QMessageBox::Critical);

@@ -93,6 +93,8 @@ struct FlashClose {
     std::size_t boxes;
 };
 
+void PrintTo(const FlashClose& c, std::ostream* os) { *os << c.spec; }
+
 class CloseDuringFlash : public WindowTest, public ::testing::WithParamInterface<FlashClose> {};
 
 TEST_P(CloseDuringFlash, IsRefusedUntilTheFlashHasEnded) {

@@ -54,6 +54,8 @@ struct Device {
     int lastProgress;  // the byte plans stop one verify block short of the maximum
 };
 
+void PrintTo(const Device& d, std::ostream* os) { *os << d.spec; }
+
 class FullRound : public WindowTest, public ::testing::WithParamInterface<Device> {};
 
 TEST_P(FullRound, FindFlashOkReturnsToIdle) {

@@ -1,0 +1,131 @@
+// Walks the real window through its five screens on the emulated device at real-time
+// link speed and saves a picture of the whole screen at each, for the documentation.
+// Run it on an X display (e.g. under xvfb-run); it is not part of the test run.
+//   window_screenshot_tour OUTPUT_FOLDER
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+#include "CountingDriver.h"
+#include "drivers/DriverChoice.h"
+#include "images/ResourceStore.h"
+#include "window/MessageBoxPresenter.h"
+#include "window/frmStart.h"
+
+namespace {
+
+QDir output;
+
+// Lets the window repaint and the X server take the new pixels before a grab.
+void Settle() {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 400) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+void Save(const char* name) {
+    Settle();
+    const QString path = output.filePath(QString::fromLatin1(name) + ".png");
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* label = w->findChild<QLabel*>(QStringLiteral("StatusText")); label && w->isVisible()) {
+            std::printf("  status line: %s\n", qPrintable(label->text()));
+        }
+    }
+}
+
+std::unique_ptr<vt::test::CountingDriver> Emulated(const char* spec) {
+    std::string error;
+    auto driver = vt::CreateDriver(vt::DriverChoice{"emulator", spec, vt::EmulatorSpeed::RealTime}, error);
+    if (!driver) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    return std::make_unique<vt::test::CountingDriver>(std::move(driver));
+}
+
+// Saves the message box that comes up next, then dismisses it.
+void SaveBoxOf(const char* name) {
+    QTimer::singleShot(300, [name] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            Save(name);
+            box->accept();
+        }
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    output = QDir(QString::fromLocal8Bit(argv[1]));
+    output.mkpath(QStringLiteral("."));
+    QTemporaryDir lockFolder;
+    vt::window::MessageBoxPresenter messages;
+    auto button = [](vt::window::frmStart& w, int i) { return w.findChild<QPushButton*>(QStringLiteral("Button%1").arg(i)); };
+
+    {
+        auto driver = Emulated("device=1");
+        vt::window::InstanceLock lock(lockFolder.filePath(QStringLiteral("a.lock")));
+        vt::window::frmStart window(*driver, vt::BuiltInResources(), messages, lock, QStringLiteral("vantorelle-updater"));
+        if (!window.Form_Load()) return 1;
+        window.show();
+        Save("idle");
+        button(window, vt::kFindDevice)->click();
+        Save("ready");
+        driver->onWrite = [](int n) {
+            if (n == 1100) Save("flashing");
+        };
+        button(window, vt::kFlashDevice)->click();
+        Save("complete");
+        window.Unload();
+    }
+    {
+        auto driver = Emulated("device=1,cpu=13");
+        vt::window::InstanceLock lock(lockFolder.filePath(QStringLiteral("b.lock")));
+        vt::window::frmStart window(*driver, vt::BuiltInResources(), messages, lock, QStringLiteral("vantorelle-updater"));
+        if (!window.Form_Load()) return 1;
+        window.show();
+        Settle();
+        SaveBoxOf("checking-cpu-box");
+        button(window, vt::kFindDevice)->click();
+        Save("checking");
+        window.Unload();
+    }
+    // The two start-up refusals: another copy holds the lock; no adapter attached.
+    {
+        auto driver = Emulated("device=1");
+        vt::window::InstanceLock running(lockFolder.filePath(QStringLiteral("c.lock")));
+        running.TryAcquire();
+        vt::window::InstanceLock lock(lockFolder.filePath(QStringLiteral("c.lock")));
+        vt::window::frmStart window(*driver, vt::BuiltInResources(), messages, lock, QStringLiteral("vantorelle-updater"));
+        SaveBoxOf("start-second-copy");
+        window.Form_Load();
+    }
+    {
+        auto driver = Emulated("adapter=none");
+        vt::window::InstanceLock lock(lockFolder.filePath(QStringLiteral("d.lock")));
+        vt::window::frmStart window(*driver, vt::BuiltInResources(), messages, lock, QStringLiteral("vantorelle-updater"));
+        SaveBoxOf("start-no-adapter");
+        window.Form_Load();
+    }
+    return 0;
+}
