@@ -73,6 +73,8 @@ public:
     virtual void SetUsbReadTimeout(int ms) = 0;
     virtual void SetUsbWriteTimeout(int ms) = 0;
     virtual int ReadData(std::uint8_t* buffer, int size) = 0;         // ftdi_read_data
+    // Bytes libftdi holds from earlier transfers that a read returns without USB traffic.
+    virtual unsigned BufferedBytes() const = 0;
     virtual int WriteData(const std::uint8_t* buffer, int size) = 0;  // ftdi_write_data
     virtual int FlushReceive() = 0;  // ftdi_tciflush: chip receive queue and library buffer
     virtual int FlushTransmit() = 0;  // ftdi_tcoflush: chip transmit queue

@@ -257,9 +257,15 @@ FtStatus LibftdiDriver::FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t 
             usbTimeout = static_cast<int>(std::clamp<std::int64_t>(left, 1, INT_MAX));
         }
         ctx.SetUsbReadTimeout(usbTimeout);
-        // Only the missing bytes: asking for more lets libftdi start a transfer that
-        // can fail after bytes arrived, and those bytes would be lost with its error.
-        const int result = ctx.ReadData(buffer + got, static_cast<int>(count - got));
+        // Never more than one transfer per call: libftdi keeps starting transfers until
+        // it has the bytes asked for, and when one of them fails (a chip that stays
+        // silent instead of sending its status bytes times out) the bytes it already
+        // copied are lost with the error. So ask for what it holds, or for one byte,
+        // which one transfer brings (with whatever else arrived, kept in its buffer).
+        const std::uint32_t missing = count - got;
+        const std::uint32_t buffered = ctx.BufferedBytes();
+        const std::uint32_t ask = buffered == 0 ? 1 : std::min(missing, buffered);
+        const int result = ctx.ReadData(buffer + got, static_cast<int>(ask));
         if (result > 0) {
             got += static_cast<std::uint32_t>(result);
         } else if (result == kFtdiDeviceUnavailable) {
@@ -269,7 +275,10 @@ FtStatus LibftdiDriver::FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t 
             status = FT_IO_ERROR;  // no device, pipe or I/O error: the bridge is gone
             break;
         }
-        if (got == count || port->readTimeoutMs == 0 || api_->Now() >= deadline) break;
+        if (got == count) break;
+        // Bytes that have arrived are returned even when the time is up.
+        if (ctx.BufferedBytes() > 0) continue;
+        if (port->readTimeoutMs == 0 || api_->Now() >= deadline) break;
     }
     *returned = got;
     return status;

@@ -109,6 +109,7 @@ public:
     void SetUsbReadTimeout(int ms) override { ctx_->usb_read_timeout = ms; }
     void SetUsbWriteTimeout(int ms) override { ctx_->usb_write_timeout = ms; }
     int ReadData(std::uint8_t* buffer, int size) override { return ftdi_read_data(ctx_, buffer, size); }
+    unsigned BufferedBytes() const override { return ctx_->readbuffer_remaining; }
     int WriteData(const std::uint8_t* buffer, int size) override { return ftdi_write_data(ctx_, buffer, size); }
     int FlushReceive() override { return ftdi_tciflush(ctx_); }
     int FlushTransmit() override { return ftdi_tcoflush(ctx_); }

@@ -155,25 +155,35 @@ public:
     void SetUsbReadTimeout(int ms) override { usbReadTimeout_ = ms; }
     void SetUsbWriteTimeout(int ms) override { usbWriteTimeout_ = ms; }
 
+    // As libftdi 1.5 reads: served from its buffer when that holds enough; otherwise
+    // the buffered bytes are copied and bulk transfers follow until the request is
+    // met. A transfer that fails returns its error, and the bytes already copied are
+    // lost with it; a transfer with only the status bytes ends the call.
     int ReadData(std::uint8_t* buffer, int size) override {
         chip_->readCalls.push_back({size, usbReadTimeout_, bus_.nowMs});
-        if (!chip_->queued.empty()) return Deliver(buffer, size);
-        if (chip_->reads.empty()) {
-            bus_.nowMs += usbReadTimeout_;
-            return kUsbErrorTimeout;
+        auto& q = chip_->queued;
+        if (size <= static_cast<int>(q.size())) return Deliver(buffer, size);
+        int offset = Deliver(buffer, size);
+        while (offset < size) {
+            if (chip_->reads.empty()) {
+                bus_.nowMs += usbReadTimeout_;
+                return kUsbErrorTimeout;
+            }
+            ReadStep step = std::move(chip_->reads.front());
+            chip_->reads.pop_front();
+            switch (step.kind) {
+                case ReadStep::Data:
+                    bus_.nowMs += 1;
+                    q = std::move(step.bytes);
+                    offset += Deliver(buffer + offset, size - offset);
+                    break;
+                case ReadStep::StatusOnly: bus_.nowMs += 2; return offset;
+                case ReadStep::Error: return step.error;
+            }
         }
-        ReadStep step = std::move(chip_->reads.front());
-        chip_->reads.pop_front();
-        switch (step.kind) {
-            case ReadStep::Data:
-                bus_.nowMs += 1;
-                chip_->queued = std::move(step.bytes);
-                return Deliver(buffer, size);
-            case ReadStep::StatusOnly: bus_.nowMs += 2; return 0;
-            case ReadStep::Error: return step.error;
-        }
-        return -1;
+        return offset;
     }
+    unsigned BufferedBytes() const override { return static_cast<unsigned>(chip_->queued.size()); }
     int WriteData(const std::uint8_t* buffer, int size) override {
         chip_->writeTimeouts.push_back(usbWriteTimeout_);
         if (int r = Fails("WriteData")) return r;

@@ -156,9 +156,9 @@ TEST(LibftdiThroughTheLink, OpenAdapterLeavesEachAdapterConfigured) {
         EXPECT_EQ(chip.bitMode, FT_BITMODE_CBUS_BITBANG);
         // The two discarding reads on a silent line: one read time-out each, no more.
         ASSERT_EQ(chip.readCalls.size(), 2u);
-        EXPECT_EQ(chip.readCalls[0].asked, 10);
+        EXPECT_EQ(chip.readCalls[0].asked, 1);  // one transfer at a time
         EXPECT_EQ(chip.readCalls[0].usbTimeoutMs, 100);
-        EXPECT_EQ(chip.readCalls[1].asked, 20);
+        EXPECT_EQ(chip.readCalls[1].asked, 1);
         EXPECT_EQ(chip.readCalls[1].usbTimeoutMs, 250);
         EXPECT_EQ(bus.nowMs, 350);
 
@@ -179,18 +179,24 @@ struct ReadCase {
 
 TEST(LibftdiRead, DeadlineLoopOverBlockingReads) {
     const std::uint32_t want = 12;
+    // The driver asks libftdi for what it already holds, or for one byte (one transfer).
     const std::vector<ReadCase> cases{
-        {"whole reply at once", {Arrive(Range(1, 12))}, 250, FT_OK, Range(1, 12), {12}},
+        {"whole reply at once", {Arrive(Range(1, 12))}, 250, FT_OK, Range(1, 12), {1, 11}},
         {"reply in pieces, with status packets between",
          {Arrive(Range(1, 5)), StatusOnly(), StatusOnly(), Arrive(Range(6, 12))}, 250, FT_OK, Range(1, 12),
-         {12, 7, 7, 7}},
-        {"bytes beyond the frame are left for the next read", {Arrive(Range(1, 15))}, 250, FT_OK, Range(1, 12), {12}},
-        {"partial frame at the deadline", {Arrive(Range(1, 5))}, 250, FT_OK, Range(1, 5), {12, 7}},
-        {"silent line", {}, 250, FT_OK, {}, {12}},
+         {1, 4, 1, 1, 1, 6}},
+        {"reply in pieces from a chip that stays silent between them",
+         {Arrive(Range(1, 6)), Failure(kUsbErrorTimeout), Arrive(Range(7, 12))}, 250, FT_OK, Range(1, 12),
+         {1, 5, 1, 1, 5}},
+        {"bytes beyond the frame are left for the next read", {Arrive(Range(1, 15))}, 250, FT_OK, Range(1, 12),
+         {1, 11}},
+        {"partial frame at the deadline", {Arrive(Range(1, 5))}, 250, FT_OK, Range(1, 5), {1, 4, 1}},
+        {"silent line", {}, 250, FT_OK, {}, {1}},
         {"unplugged part-way", {Arrive(Range(1, 3)), Failure(kUsbErrorNoDevice)}, 250, FT_IO_ERROR, Range(1, 3),
-         {12, 9}},
-        {"endpoint stalled", {Failure(-9)}, 250, FT_IO_ERROR, {}, {12}},
-        {"read time-out 0: one read", {Arrive(Range(1, 5)), Arrive(Range(6, 12))}, 0, FT_OK, Range(1, 5), {12}},
+         {1, 2, 1}},
+        {"endpoint stalled", {Failure(-9)}, 250, FT_IO_ERROR, {}, {1}},
+        {"read time-out 0: one transfer", {Arrive(Range(1, 5)), Arrive(Range(6, 12))}, 0, FT_OK, Range(1, 5),
+         {1, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
