@@ -73,10 +73,12 @@ inline int ShownPictureId(const QLabel& label) {
 class WindowTest : public ::testing::Test {
 protected:
     // Builds the window on the emulated set-up `spec` and runs Form_Load.
-    bool Start(const std::string& spec) {
+    bool Start(const std::string& spec) { return StartWith(DriverChoice{"emulator", spec, EmulatorSpeed::Instant}); }
+    // Builds the window on the driver backend `choice` picks and runs Form_Load.
+    bool StartWith(const DriverChoice& choice) {
         TestApplication();
         std::string error;
-        auto inner = CreateDriver(DriverChoice{"emulator", spec, EmulatorSpeed::Instant}, error);
+        auto inner = CreateDriver(choice, error);
         if (!inner) {
             ADD_FAILURE() << error;
             return false;

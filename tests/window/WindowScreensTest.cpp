@@ -95,6 +95,22 @@ INSTANTIATE_TEST_SUITE_P(Devices, FullRound,
                          ::testing::Values(Device{"device=1", "Unit A02", 102, "Receiver: v", 2212, 2212},
                                            Device{"device=32", "Unit F01", 300, "Expander: v", 28672, 28656}));
 
+// The vendor's library, stood in for by a test library that answers from the emulator.
+TEST_F(WindowTest, FlashesThroughTheD2xxBackend) {
+    ASSERT_EQ(setenv("VANTORELLE_D2XX_LIBRARY", VT_STANDIN_PATH, 1), 0);
+    ASSERT_EQ(setenv("VANTORELLE_STANDIN_SETUP", "device=139", 1), 0);
+    const bool started = StartWith(DriverChoice{"d2xx", std::nullopt, EmulatorSpeed::Instant});
+    unsetenv("VANTORELLE_D2XX_LIBRARY");
+    unsetenv("VANTORELLE_STANDIN_SETUP");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(driver->Name(), "d2xx");
+    Click(kFindDevice);
+    EXPECT_EQ(Screen().deviceName, QStringLiteral("Unit G11"));
+    Click(kFlashDevice);
+    EXPECT_EQ(Screen().status, QStringLiteral("Flash Complete!"));
+    EXPECT_TRUE(presenter.boxes.empty());
+}
+
 TEST_F(WindowTest, AbortFlashReturnsToIdleWithoutSendingAFrame) {
     ASSERT_TRUE(Start("device=1"));
     Click(kFindDevice);
