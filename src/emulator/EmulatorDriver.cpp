@@ -217,9 +217,6 @@ void EmulatorDriver::Deliver(Adapter& a, std::span<const std::uint8_t> request, 
         case FaultKind::NoReply:
         case FaultKind::NoEcho:
             return;
-        case FaultKind::Short:
-            reply.resize(reply.size() / 2);
-            break;
         case FaultKind::Split: {
             const std::size_t first = reply.size() / 2;
             const std::uint32_t timeoutMs = a.readTimeoutMs != 0 ? a.readTimeoutMs : kSplitPauseWithoutTimeoutMs;
@@ -227,16 +224,8 @@ void EmulatorDriver::Deliver(Adapter& a, std::span<const std::uint8_t> request, 
             Queue(a, std::span(reply).subspan(first), receivedAt + milliseconds(timeoutMs * 3 / 2), false);
             return;
         }
-        case FaultKind::Corrupt:
-            reply[std::min<std::size_t>(2, reply.size() - 1)] ^= 0xFF;
-            break;
-        case FaultKind::Checksum:
-            if (reply[0] == 'R') reply[reply.size() - 2] ^= 0xFF;
-            break;
-        case FaultKind::Echo:
-            reply[0] ^= 0x20;
-            break;
         default:
+            GarbleReply(fault, reply);
             break;
     }
     Queue(a, reply, receivedAt, fault == FaultKind::IoError);

@@ -131,6 +131,26 @@ std::optional<FaultKind> FaultByName(std::string_view name) {
     return std::nullopt;
 }
 
+void GarbleReply(FaultKind fault, std::vector<std::uint8_t>& reply) {
+    if (reply.empty()) return;
+    switch (fault) {
+        case FaultKind::Short:
+            reply.resize(reply.size() / 2);
+            break;
+        case FaultKind::Corrupt:
+            reply[std::min<std::size_t>(2, reply.size() - 1)] ^= 0xFF;
+            break;
+        case FaultKind::Checksum:
+            if (reply[0] == 'R') reply[reply.size() - 2] ^= 0xFF;
+            break;
+        case FaultKind::Echo:
+            reply[0] ^= 0x20;
+            break;
+        default:
+            break;
+    }
+}
+
 const std::vector<FaultKind>& DefaultRandomFaults() {
     static const std::vector<FaultKind> kinds{
         FaultKind::NoReply, FaultKind::Short,  FaultKind::Split,  FaultKind::Corrupt,  FaultKind::Checksum,

@@ -56,6 +56,10 @@ struct FaultScript {
 // False and a message naming the bad item otherwise.
 bool ParseFaultScript(std::string_view text, FaultScript& script, std::string& error);
 
+// Alters a device reply as `fault` says for the faults that change its bytes (short,
+// corrupt, checksum, echo); the others leave it as it is.
+void GarbleReply(FaultKind fault, std::vector<std::uint8_t>& reply);
+
 // Decides the fault of each exchange; random draws are reproducible from the seed.
 class FaultPlan {
 public:

@@ -87,6 +87,18 @@ bool ReadCarriedBytes(Context& c) {
     return true;
 }
 
+// Guard block, loader, then the decoded firmware in ImageBuffer; false once a step
+// has failed (and said so, but for the decoder, which fails silently).
+bool PrepareWordDevice(Context& c, const LoaderVariant& loader) {
+    auto& s = c.state;
+    WriteGuardBlock(c, loader);
+    if (s.OperationResult != 0) return false;
+    StageLoader(c, loader);
+    if (s.OperationResult != 0) return false;
+    DecodeFirmwareImage(c);
+    return s.OperationResult == 0;
+}
+
 }  // namespace
 
 void FlashUpperRange(Context& c) {
@@ -102,26 +114,15 @@ void FlashLowerRange(Context& c) {
 void FlashDefaultWordPlan(Context& c) {
     auto& s = c.state;
     c.screen.SetProgressMax(kDefaultPlanMax);
-    WriteGuardBlock(c, kLoaderA);
-    if (s.OperationResult != 0) return;
-    StageLoader(c, kLoaderA);
-    if (s.OperationResult != 0) return;
-    DecodeFirmwareImage(c);
-    if (s.OperationResult != 0) return;
+    if (!PrepareWordDevice(c, kLoaderA)) return;
     FlashUpperRange(c);
     if (s.OperationResult != 0) return;
     FlashLowerRange(c);
 }
 
 void FlashPlan105(Context& c) {
-    auto& s = c.state;
     c.screen.SetProgressMax(kPlan105Max);
-    WriteGuardBlock(c, kLoaderB);
-    if (s.OperationResult != 0) return;
-    StageLoader(c, kLoaderB);
-    if (s.OperationResult != 0) return;
-    DecodeFirmwareImage(c);
-    if (s.OperationResult != 0) return;
+    if (!PrepareWordDevice(c, kLoaderB)) return;
     if (!ReadCarriedBytes(c)) {
         ReportFlashFailure(c, kCorruptionPossible);
         return;

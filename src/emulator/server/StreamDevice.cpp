@@ -99,25 +99,14 @@ void StreamDevice::Answer(std::span<const std::uint8_t> request, std::vector<Str
     switch (fault) {
         case FaultKind::NoReply:
             return;
-        case FaultKind::Short:
-            reply.resize(reply.size() / 2);
-            break;
         case FaultKind::Split: {
             const auto first = reply.size() / 2;
             Send(std::span(reply).first(first), {}, out);
             Send(std::span(reply).subspan(first), kHostReadTimeout * 3 / 2, out);
             return;
         }
-        case FaultKind::Corrupt:
-            reply[std::min<std::size_t>(2, reply.size() - 1)] ^= 0xFF;
-            break;
-        case FaultKind::Checksum:
-            if (reply[0] == 'R') reply[reply.size() - 2] ^= 0xFF;
-            break;
-        case FaultKind::Echo:
-            reply[0] ^= 0x20;
-            break;
         default:
+            GarbleReply(fault, reply);
             break;
     }
     Send(reply, {}, out);
