@@ -15,7 +15,7 @@ enum class EmulatorSpeed { Instant, RealTime };
 struct DriverChoice {
     std::string name = "auto";                // auto, libftdi, d2xx or emulator
     std::optional<std::string> emulateSpec;   // set by --emulate; "" = the default set-up
-    EmulatorSpeed emulatorSpeed = EmulatorSpeed::Instant;  // unless the spec says speed=
+    EmulatorSpeed emulatorSpeed = EmulatorSpeed::Instant;  // unless the set-up text says speed=
 };
 
 // nullptr and a one-line `error` when the name or the emulator text is bad, or the
