@@ -117,7 +117,16 @@ struct FlashCase {
 
 TEST(D2xxThroughTheLink, IdentifiesAndFlashesAnEmulatedDevice) {
     ScopedEnv library("VANTORELLE_D2XX_LIBRARY", VT_STANDIN_PATH);
-    for (const FlashCase& c : {FlashCase{"device=1", 100, 0}, FlashCase{"device=32,adapter=serial", 300, 2048}}) {
+    // Every plan, over each adapter kind.
+    const FlashCase cases[] = {
+        {"device=1", 100, 0},
+        {"device=9,adapter=telemetry", 105, 32},
+        {"device=12,adapter=serial", 106, 3072},
+        {"device=17", 107, 3072},
+        {"device=139,adapter=serial", 212, 0},
+        {"device=32,adapter=serial", 300, 2048},
+    };
+    for (const FlashCase& c : cases) {
         SCOPED_TRACE(c.setup);
         const std::string dump = testing::TempDir() + "d2xx-flash-" + std::to_string(c.imageId) + ".bin";
         std::remove(dump.c_str());
@@ -136,9 +145,11 @@ TEST(D2xxThroughTheLink, IdentifiesAndFlashesAnEmulatedDevice) {
         CheckDevice(context);
         ASSERT_EQ(s.OperationResult, 0);
         ASSERT_EQ(s.FirmwareImageId, c.imageId);
-        const std::vector<std::uint8_t> image = s.ImageBuffer;
         FlashDevice(context);
         EXPECT_EQ(s.OperationResult, 0);
+        // What the plan wrote: the decoded image, with the device's own bytes carried over
+        // where the plan keeps them.
+        const std::vector<std::uint8_t> image = s.ImageBuffer;
         EXPECT_TRUE(screen.messages.empty());
         CloseAdapter(context);
 
@@ -165,3 +176,39 @@ TEST(D2xxList, ProbesTheThreeDescriptions) {
 }
 
 }  // namespace
+
+TEST(D2xxThroughTheLink, FailuresReachTheUserAsOnAnyBackend) {
+    ScopedEnv library("VANTORELLE_D2XX_LIBRARY", VT_STANDIN_PATH);
+    struct Case {
+        const char* setup;
+        bool flash;
+        test::ShownMessage message;
+    };
+    const Case cases[] = {
+        {"device=1,faults=noreply@1", false, {"No device detected!", "Check Device"}},
+        {"device=1,if=31:9", false, {"This device requires v3.x RF firmware upgrade!", "RF Firmware Failure!"}},
+        {"device=32,faults=refuse@4-53", true, {"Device write error!  Data is corrupted!", "Write Failure!"}},
+        {"device=32,faults=noreply@4-53", true, {"Device communication error - Corruption possible!", "Update Failure!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        ScopedEnv setup("VANTORELLE_STANDIN_SETUP", c.setup);
+        DriverChoice choice;
+        choice.name = "d2xx";
+        std::string error;
+        const auto driver = CreateDriver(choice, error);
+        ASSERT_NE(driver, nullptr) << error;
+        test::RecordingScreen screen;
+        Context context(*driver, screen, BuiltInResources());
+        OpenAdapter(context);
+        ASSERT_EQ(context.state.LinkStatus, FT_OK);
+        CheckDevice(context);
+        if (c.flash) {
+            ASSERT_EQ(context.state.OperationResult, 0);
+            FlashDevice(context);
+        }
+        EXPECT_NE(context.state.OperationResult, 0);
+        EXPECT_EQ(screen.messages, (std::vector<test::ShownMessage>{c.message}));
+        CloseAdapter(context);
+    }
+}
