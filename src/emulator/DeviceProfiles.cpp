@@ -2,10 +2,10 @@
 
 #include <random>
 
-#include "core/Context.h"
 #include "core/FormatConstants.h"
 #include "identify/Catalogue.h"
-#include "images/Decoder.h"
+#include "images/ImageCodec.h"
+#include "images/ResourceStore.h"
 #include "images/ImageLayout.h"
 
 namespace vt::emu {
@@ -35,64 +35,14 @@ constexpr Family kFamilies[] = {
 // Version of the firmware a device without a carried image holds.
 constexpr std::uint8_t kOwnFirmwareVersion = 0x21;
 
-// A driver with no adapter behind it and a screen that shows nothing: the decoder
-// takes a context but reaches neither.
-class NoAdapter final : public AdapterDriver {
-public:
-    std::string Name() const override { return "none"; }
-    std::vector<AdapterListing> ListAdapters() override { return {}; }
-    FtStatus FT_OpenEx(const char*, std::uint32_t, FtHandle*) noexcept override { return FT_DEVICE_NOT_FOUND; }
-    FtStatus FT_SetBitMode(FtHandle, std::uint8_t, std::uint8_t) noexcept override { return FT_INVALID_HANDLE; }
-    FtStatus FT_SetBaudRate(FtHandle, std::uint32_t) noexcept override { return FT_INVALID_HANDLE; }
-    FtStatus FT_SetFlowControl(FtHandle, std::uint16_t, std::uint8_t, std::uint8_t) noexcept override {
-        return FT_INVALID_HANDLE;
-    }
-    FtStatus FT_SetLatencyTimer(FtHandle, std::uint8_t) noexcept override { return FT_INVALID_HANDLE; }
-    FtStatus FT_SetUSBParameters(FtHandle, std::uint32_t, std::uint32_t) noexcept override {
-        return FT_INVALID_HANDLE;
-    }
-    FtStatus FT_SetDataCharacteristics(FtHandle, std::uint8_t, std::uint8_t, std::uint8_t) noexcept override {
-        return FT_INVALID_HANDLE;
-    }
-    FtStatus FT_SetChars(FtHandle, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) noexcept override {
-        return FT_INVALID_HANDLE;
-    }
-    FtStatus FT_SetTimeouts(FtHandle, std::uint32_t, std::uint32_t) noexcept override { return FT_INVALID_HANDLE; }
-    FtStatus FT_Write(FtHandle, const std::uint8_t*, std::uint32_t, std::uint32_t*) noexcept override {
-        return FT_INVALID_HANDLE;
-    }
-    FtStatus FT_Read(FtHandle, std::uint8_t*, std::uint32_t, std::uint32_t*) noexcept override {
-        return FT_INVALID_HANDLE;
-    }
-    FtStatus FT_Purge(FtHandle, std::uint32_t) noexcept override { return FT_INVALID_HANDLE; }
-    FtStatus FT_Close(FtHandle) noexcept override { return FT_INVALID_HANDLE; }
-};
-
-class NoScreen final : public Screen {
-public:
-    void SetStatusText(std::string_view) override {}
-    void SetDeviceName(std::string_view) override {}
-    void ShowPicture(int) override {}
-    void SetButtonVisible(int, bool) override {}
-    void SetButtonEnabled(int, bool) override {}
-    void SetProgressVisible(bool) override {}
-    void SetProgressMax(double) override {}
-    void SetProgressValue(double) override {}
-    void ShowMessage(std::string_view, std::string_view) override {}
-    void PumpEvents() override {}
-    void Unload() override {}
-};
-
-// The decoded firmware image `imageId` of `words` words; empty when it is not carried.
+// The decoded firmware image `imageId` of `words` words; empty when it is not carried
+// whole.
 std::vector<std::uint8_t> DecodedImage(std::int16_t imageId, std::int32_t words) {
-    NoAdapter driver;
-    NoScreen screen;
-    Context c(driver, screen, BuiltInResources());
-    c.state.FirmwareImageId = imageId;
-    c.state.ImageWordCount = words;
-    DecodeFirmwareImage(c);
-    if (c.state.OperationResult != 0) return {};
-    return std::move(c.state.ImageBuffer);
+    const auto stored = BuiltInResources().FindImage(imageId);
+    if (!stored) return {};
+    std::vector<std::uint8_t> image(2 * static_cast<std::size_t>(words));
+    if (DecodeStoredImage(*stored, image) != image.size()) return {};
+    return image;
 }
 
 // Memory that looks like code: a fixed pseudo-random body per key, so a dump of the

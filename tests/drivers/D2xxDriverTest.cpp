@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 
 #include "drivers/D2xxDriver.h"
 #include "drivers/DriverChoice.h"
@@ -32,6 +34,24 @@ public:
 
 private:
     const char* name_;
+};
+
+// The D2XX backend on the stand-in library, with the emulated set-up `setup` behind
+// it, opened as the front ends open it.
+struct StandInRig {
+    explicit StandInRig(const std::string& setup) : env("VANTORELLE_STANDIN_SETUP", setup) {
+        DriverChoice choice;
+        choice.name = "d2xx";
+        std::string error;
+        driver = CreateDriver(choice, error);
+        if (!driver) throw std::runtime_error(error);
+        context = std::make_unique<Context>(*driver, screen, BuiltInResources());
+        OpenAdapter(*context);
+    }
+    ScopedEnv env;
+    std::unique_ptr<AdapterDriver> driver;
+    test::RecordingScreen screen;
+    std::unique_ptr<Context> context;
 };
 
 TEST(D2xxLibrary, ResolvesExactlyTheThirteenFunctions) {
@@ -130,17 +150,10 @@ TEST(D2xxThroughTheLink, IdentifiesAndFlashesAnEmulatedDevice) {
         SCOPED_TRACE(c.setup);
         const std::string dump = testing::TempDir() + "d2xx-flash-" + std::to_string(c.imageId) + ".bin";
         std::remove(dump.c_str());
-        ScopedEnv setup("VANTORELLE_STANDIN_SETUP", std::string(c.setup) + ",dump=" + dump);
-        DriverChoice choice;
-        choice.name = "d2xx";
-        std::string error;
-        const auto driver = CreateDriver(choice, error);
-        ASSERT_NE(driver, nullptr) << error;
-        test::RecordingScreen screen;
-        Context context(*driver, screen, BuiltInResources());
+        StandInRig rig(std::string(c.setup) + ",dump=" + dump);
+        Context& context = *rig.context;
+        auto& screen = rig.screen;
         auto& s = context.state;
-
-        OpenAdapter(context);
         ASSERT_EQ(s.LinkStatus, FT_OK);
         CheckDevice(context);
         ASSERT_EQ(s.OperationResult, 0);
@@ -192,15 +205,9 @@ TEST(D2xxThroughTheLink, FailuresReachTheUserAsOnAnyBackend) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup);
-        ScopedEnv setup("VANTORELLE_STANDIN_SETUP", c.setup);
-        DriverChoice choice;
-        choice.name = "d2xx";
-        std::string error;
-        const auto driver = CreateDriver(choice, error);
-        ASSERT_NE(driver, nullptr) << error;
-        test::RecordingScreen screen;
-        Context context(*driver, screen, BuiltInResources());
-        OpenAdapter(context);
+        StandInRig rig(c.setup);
+        Context& context = *rig.context;
+        auto& screen = rig.screen;
         ASSERT_EQ(context.state.LinkStatus, FT_OK);
         CheckDevice(context);
         if (c.flash) {
