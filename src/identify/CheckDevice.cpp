@@ -6,6 +6,7 @@
 #include "identify/Catalogue.h"
 #include "identify/VersionText.h"
 #include "images/Decoder.h"
+#include "images/ImageLayout.h"
 #include "link/VDPModule.h"
 #include "protocol/Frames.h"
 
@@ -15,10 +16,6 @@ namespace {
 constexpr std::uint32_t kIdentityAddress = 16;
 constexpr std::uint32_t kIdentityReplyLength = 12;
 constexpr std::uint32_t kVersionReplyLength = 18;  // header and 16 data bytes
-constexpr std::uint8_t kUnflashableCpu = 13;
-constexpr std::uint8_t kLastWordAddressedCpu = 14;
-constexpr std::uint8_t kVersionMarker = 14;
-constexpr std::size_t kWordImageVersionIndex = 34;
 constexpr int kIdlePicture = 100;
 
 struct InterfacePair {
@@ -120,7 +117,7 @@ Exit ReadEndOfMemoryVersion(Context& c) {
     if (!protocol::HasReadHeader(s)) return Exit::ReadError;
     const std::uint8_t version = s.ReceiveBuffer[16];
     const std::uint8_t marker = s.ReceiveBuffer[17];
-    if (version != 0 || marker != kVersionMarker) s.InstalledVersion = version;
+    if (version != 0 || marker != layout::kEndMarker) s.InstalledVersion = version;
     return Exit::None;
 }
 
@@ -146,8 +143,9 @@ int ShownPicture(const Context& c) {
 // The offered version is only ever read from a decoded image of the full size;
 // without one it is unknown and shows as "?.?".
 int OfferedVersion(const SharedState& s) {
-    const std::size_t index =
-        s.DeviceCpuCode > kLastWordAddressedCpu ? static_cast<std::size_t>(2 * s.ImageWordCount - 2) : kWordImageVersionIndex;
+    const std::size_t index = s.DeviceCpuCode > layout::kLastWordAddressedCpu
+                                  ? layout::EndVersionIndex(static_cast<std::size_t>(s.ImageWordCount))
+                                  : layout::kIdentityVersionIndex;
     if (s.OperationResult != 0 || index >= s.ImageBuffer.size()) return 0;
     return IdentityDescramble(s.ImageBuffer[index]);
 }
@@ -179,7 +177,7 @@ Exit Identify(Context& c) {
         if (auto e = ReadEndOfMemoryVersion(c); e != Exit::None) return e;
     }
     if (!Purge(c)) return Exit::UsbFailure;
-    if (s.DeviceCpuCode == kUnflashableCpu) return Exit::Cpu;
+    if (s.DeviceCpuCode == layout::kUnflashableCpu) return Exit::Cpu;
     if (!Purge(c)) return Exit::UsbFailure;
     if (!IsExpander(s.DeviceTypeCode)) {
         if (auto e = QueryInterface(c); e != Exit::None) return e;
