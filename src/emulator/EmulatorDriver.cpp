@@ -213,6 +213,9 @@ void EmulatorDriver::Queue(Adapter& a, std::span<const std::uint8_t> bytes, nano
 void EmulatorDriver::Deliver(Adapter& a, std::span<const std::uint8_t> request, nanoseconds receivedAt,
                              FaultKind fault) {
     std::vector<std::uint8_t> reply = device_.Answer(request, fault == FaultKind::Refuse);
+    const nanoseconds wire = static_cast<std::int64_t>(request.size() + reply.size()) * ByteTime(a);
+    wireTime_ += wire;
+    lowerBound_ += wire + kUsbFrame + milliseconds(a.latencyMs);
     switch (fault) {
         case FaultKind::NoReply:
         case FaultKind::NoEcho:

@@ -99,6 +99,13 @@ public:
     const EmulatedDevice& Device() const { return device_; }
     std::uint32_t ExchangeCount() const { return exchanges_; }
     std::chrono::nanoseconds VirtualTime() const { return now_; }
+    // What the link allows at best for the exchanges so far: each exchange's request
+    // and reply bytes at 10 bits a byte, plus its fixed latency (the USB frame that
+    // carries the request and the latency timer that holds the reply). The serial
+    // link's echo travels while the request does and adds nothing.
+    std::chrono::nanoseconds ExchangeLowerBound() const { return lowerBound_; }
+    // The bytes of those exchanges alone, at 10 bits a byte.
+    std::chrono::nanoseconds WireTime() const { return wireTime_; }
     // Reply bytes queued for the host, arrived or still on their way.
     std::size_t QueuedReplyBytes() const;
     // Set when dump=PATH could not be written at close.
@@ -147,6 +154,8 @@ private:
     std::chrono::nanoseconds now_{0};
     std::chrono::steady_clock::time_point wallStart_;
     std::uint32_t exchanges_ = 0;
+    std::chrono::nanoseconds lowerBound_{0};
+    std::chrono::nanoseconds wireTime_{0};
     std::uint32_t failedPurgeBefore_ = 0;
     std::string dumpError_;
 };

@@ -69,16 +69,25 @@ TEST(ReceiveFrame, StatusFourOnTheLastReadIsKeptWithTheWholeFrame) {
     EXPECT_EQ(rig.Received(12), IdentityReply(rig.Emu()));
 }
 
+// A read of 4 request bytes and 12 reply bytes takes one 1 ms USB frame, the 2 ms
+// latency timer and the 16 bytes' line time; the serial link's echo travels with the
+// request and adds nothing. A host that sends as soon as it has its reply reaches the
+// link's lower bound exactly.
 TEST(ReceiveFrame, ReplyArrivesAfterTheLinkDelays) {
-    // 4 request bytes and 12 reply bytes at 111111 baud (90 us each), one 1 ms USB
-    // frame and the 2 ms latency timer.
-    EmulatedRig rig("");
-    rig.Open();
-    const auto start = rig.Emu().VirtualTime();
-    protocol::BuildReadRequest(rig.State(), 16);
-    EXPECT_TRUE(ExchangeFrame(rig.context, 12));
-    const auto expected = 1ms + 2ms + 16 * std::chrono::nanoseconds(10'000'000'000LL / 111111);
-    EXPECT_EQ(rig.Emu().VirtualTime() - start, expected);
+    for (const auto& [adapter, baud] : {std::pair{"programmer", 111111}, std::pair{"serial", 125000}}) {
+        SCOPED_TRACE(adapter);
+        EmulatedRig rig(std::string("adapter=") + adapter);
+        rig.Open();
+        const auto start = rig.Emu().VirtualTime();
+        const auto boundBefore = rig.Emu().ExchangeLowerBound();
+        const auto wireBefore = rig.Emu().WireTime();
+        protocol::BuildReadRequest(rig.State(), 16);
+        EXPECT_TRUE(ExchangeFrame(rig.context, 12));
+        const auto wire = 16 * std::chrono::nanoseconds(10'000'000'000LL / baud);
+        EXPECT_EQ(rig.Emu().VirtualTime() - start, 1ms + 2ms + wire);
+        EXPECT_EQ(rig.Emu().ExchangeLowerBound() - boundBefore, 1ms + 2ms + wire);
+        EXPECT_EQ(rig.Emu().WireTime() - wireBefore, wire);
+    }
 }
 
 TEST(SendFrame, SerialLinkConsumesTheEcho) {
