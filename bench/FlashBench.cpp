@@ -1,62 +1,258 @@
-// Throughput of the core on the emulated device, and the flash times the emulator's
-// link model gives for real adapters (counter "link_s": modelled seconds per flash).
+// The benchmarks behind scripts/bench: what the host costs per exchange, how close a
+// flash comes to the link's lower bound, and a whole flash at real speed through the
+// command line and through the window. See BenchTable.h for how runs are named.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "BenchTable.h"
 #include "emulator/EmulatedRig.h"
+#include "flash/BlockEngines.h"
 #include "flash/FlashDevice.h"
 #include "identify/CheckDevice.h"
 #include "images/Decoder.h"
+
+extern char** environ;
 
 using namespace vt;
 
 namespace {
 
-void BM_DecodeFirmwareImage(benchmark::State& state) {
+using Seconds = std::chrono::duration<double>;
+
+// A device of each flash plan: catalogue keys of the emulator's profiles.
+struct PlanDevice {
+    const char* name;
+    const char* key;
+};
+constexpr PlanDevice kPlans[] = {
+    {"default-word-plan", "1"}, {"plan-105", "9"}, {"plan-106", "12"}, {"plan-107", "17"}, {"plan-300", "32"},
+};
+
+void DecodeImage(benchmark::State& state, std::int16_t id, std::int32_t words) {
     test::EmulatedRig rig("adapter=none", BuiltInResources());
     auto& s = rig.State();
-    s.FirmwareImageId = static_cast<std::int16_t>(state.range(0));
-    s.ImageWordCount = static_cast<std::int32_t>(state.range(1));
+    s.FirmwareImageId = id;
+    s.ImageWordCount = words;
     for (auto _ : state) {
         DecodeFirmwareImage(rig.context);
         benchmark::DoNotOptimize(s.ImageBuffer.data());
     }
-    state.SetBytesProcessed(state.iterations() * 2 * state.range(1));
+    if (s.OperationResult != 0) state.SkipWithError("the image did not decode");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * words);
 }
-BENCHMARK(BM_DecodeFirmwareImage)->Args({100, 4096})->Args({300, 8192});
 
-// Identify and flash one device; `adapter` picks the link the model times.
-void FlashOnce(benchmark::State& state, const char* device, const char* adapter) {
-    double linkSeconds = 0;
+// One block engine over a whole image range on the instant emulator. The time
+// includes the emulator's side of each exchange, so it bounds the host's from above.
+struct EngineRun {
+    const char* name;
+    const char* device;
+    std::int32_t words;
+    void (*engine)(Context&);
+    std::int16_t first, last;
+};
+constexpr EngineRun kEngines[] = {
+    {"WriteWordBlocks", "1", 4096, WriteWordBlocks, 0, 4092},
+    {"VerifyWordBlocks", "1", 4096, VerifyWordBlocks, 0, 4092},
+    {"WriteByteBlocks", "32", 8192, WriteByteBlocks, 2048, 16320},
+    {"VerifyByteBlocks", "32", 8192, VerifyByteBlocks, 2048, 16368},
+};
+
+// Runs `engine` over the whole range; the number of exchanges it took, 0 on failure.
+std::uint32_t RunOver(test::EmulatedRig& rig, const EngineRun& run) {
+    auto& s = rig.State();
+    rig.Emu().ClearCalls();  // the emulator's record would otherwise grow without end
+    const auto before = rig.Emu().ExchangeCount();
+    s.OperationResult = 0;
+    s.RangeStart = run.first;
+    s.RangeEnd = run.last;
+    s.ImageOffset = 0;
+    run.engine(rig.context);
+    return s.OperationResult == 0 ? rig.Emu().ExchangeCount() - before : 0;
+}
+
+void RunEngine(benchmark::State& state, const EngineRun& run) {
+    test::EmulatedRig rig(std::string("device=") + run.device);
+    rig.Open();
+    auto& s = rig.State();
+    s.ImageWordCount = run.words;
+    s.ImageBuffer.resize(2 * static_cast<std::size_t>(run.words));
+    std::iota(s.ImageBuffer.begin(), s.ImageBuffer.end(), std::uint8_t{7});
+    s.WriteBlockSize = 64;
+    s.VerifyBlockSize = 16;
+    // Verifies read back memory that holds the image, as after a write; both word and
+    // byte addressing keep image byte X at memory byte X.
+    auto& memory = rig.Emu().Memory();
+    std::copy_n(s.ImageBuffer.begin(), std::min(memory.size(), s.ImageBuffer.size()), memory.begin());
     std::uint32_t exchanges = 0;
+    for (auto _ : state) exchanges = RunOver(rig, run);
+    if (exchanges == 0) state.SkipWithError("the engine failed");
+    state.counters["exchanges"] = exchanges;
+}
+
+// Identification and flash of one device on the virtual clock: the modeled time, the
+// link's lower bound for the same exchanges and their bare wire time.
+void ModelFlash(benchmark::State& state, const PlanDevice& plan, const char* adapter) {
+    double modeled = 0, bound = 0, wire = 0;
     for (auto _ : state) {
-        test::EmulatedRig rig(std::string("device=") + device + ",adapter=" + adapter, BuiltInResources());
+        test::EmulatedRig rig(std::string("device=") + plan.key + ",adapter=" + adapter, BuiltInResources());
         rig.Open();
-        const auto start = rig.Emu().VirtualTime();
+        auto& emu = rig.Emu();
+        const auto start = emu.VirtualTime();
+        const auto boundStart = emu.ExchangeLowerBound();
+        const auto wireStart = emu.WireTime();
         CheckDevice(rig.context);
         rig.State().OperationResult = 0;
         FlashDevice(rig.context);
         if (rig.State().OperationResult != 0) state.SkipWithError("flash failed");
-        linkSeconds = std::chrono::duration<double>(rig.Emu().VirtualTime() - start).count();
-        exchanges = rig.Emu().ExchangeCount();
+        modeled = Seconds(emu.VirtualTime() - start).count();
+        bound = Seconds(emu.ExchangeLowerBound() - boundStart).count();
+        wire = Seconds(emu.WireTime() - wireStart).count();
     }
-    state.counters["link_s"] = linkSeconds;
-    state.counters["exchanges"] = exchanges;
+    state.counters["modeled_s"] = modeled;
+    state.counters["bound_s"] = bound;
+    state.counters["wire_s"] = wire;
 }
 
-void BM_FlashDefaultWordPlan(benchmark::State& state) { FlashOnce(state, "1", "programmer"); }
-void BM_FlashDefaultWordPlanSerial(benchmark::State& state) { FlashOnce(state, "1", "serial"); }
-void BM_FlashPlan105(benchmark::State& state) { FlashOnce(state, "9", "programmer"); }
-void BM_FlashPlan106(benchmark::State& state) { FlashOnce(state, "12", "programmer"); }
-void BM_FlashPlan107(benchmark::State& state) { FlashOnce(state, "17", "programmer"); }
-void BM_FlashPlan300(benchmark::State& state) { FlashOnce(state, "32", "programmer"); }
-BENCHMARK(BM_FlashDefaultWordPlan)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlashDefaultWordPlanSerial)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlashPlan105)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlashPlan106)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlashPlan107)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlashPlan300)->Unit(benchmark::kMillisecond);
+// What a front end's whole session costs on the virtual clock: open the adapter,
+// identify, flash, close.
+double ModeledSession(const std::string& spec) {
+    test::EmulatedRig rig(spec, BuiltInResources());
+    OpenAdapter(rig.context);
+    CheckDevice(rig.context);
+    rig.State().OperationResult = 0;
+    FlashDevice(rig.context);
+    CloseAdapter(rig.context);
+    return Seconds(rig.Emu().VirtualTime()).count();
+}
+
+struct ProcessTimes {
+    int status = -1;
+    double wall = 0;
+    double cpu = 0;  // user and system
+};
+
+ProcessTimes RunProcess(std::vector<std::string> arguments, const std::vector<std::string>& extraEnvironment) {
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ProcessTimes times;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) times.status = WEXITSTATUS(status);
+        times.wall = Seconds(std::chrono::steady_clock::now() - start).count();
+        auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return times;
+}
+
+// One real-speed flash as its own process, the way a user starts it.
+void RealSpeedFlash(benchmark::State& state, const PlanDevice& plan, bool window) {
+    const std::string spec = std::string("device=") + plan.key;
+    const double modeled = ModeledSession(spec);
+    ProcessTimes times;
+    for (auto _ : state) {
+        if (window) {
+            times = RunProcess({VT_WINDOW_RUN_PATH, spec}, {"QT_QPA_PLATFORM=offscreen"});
+        } else {
+            times = RunProcess({VT_CLI_PATH, "flash", "--yes", "--emulate=" + spec + ",speed=real"}, {});
+        }
+        state.SetIterationTime(times.wall);
+    }
+    if (times.status != 0) state.SkipWithError("the flash did not complete");
+    state.counters["wall_s"] = times.wall;
+    state.counters["modeled_s"] = modeled;
+    state.counters["cpu_s"] = times.cpu;
+}
+
+void RegisterAll() {
+    benchmark::RegisterBenchmark("host/decode-image-100", DecodeImage, std::int16_t{100}, 4096);
+    benchmark::RegisterBenchmark("host/decode-image-300", DecodeImage, std::int16_t{300}, 8192);
+    for (const auto& e : kEngines) {
+        benchmark::RegisterBenchmark((std::string("host/") + e.name).c_str(), RunEngine, e)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const auto& plan : kPlans) {
+        for (const char* adapter : {"programmer", "serial"}) {
+            benchmark::RegisterBenchmark((std::string("link/") + plan.name + "/" + adapter).c_str(), ModelFlash,
+                                         plan, adapter)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    const struct {
+        const PlanDevice& plan;
+        bool window;
+    } realRuns[] = {{kPlans[0], false}, {kPlans[0], true}, {kPlans[4], false}};
+    for (const auto& r : realRuns) {
+        const std::string name =
+            std::string("real/") + r.plan.name + (r.window ? "/window" : "/command-line");
+        benchmark::RegisterBenchmark(name.c_str(), RealSpeedFlash, r.plan, r.window)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    }
+}
+
+// --table_out=PATH writes the table there as well.
+std::string TakeTableOption(int& argc, char** argv) {
+    std::string path;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--table_out=", 12) == 0) {
+            path = argv[i] + 12;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return path;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::string tablePath = TakeTableOption(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    RegisterAll();
+    bench::TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto figures = bench::TableFigures(reporter.Runs());
+    const std::string table = bench::MarkdownTable(figures, reporter.Errors());
+    std::cout << "\n" << table;
+    if (!tablePath.empty()) {
+        std::ofstream(tablePath) << table;
+        std::cout << "\nWritten to " << tablePath << "\n";
+    }
+    const bool allMet = std::all_of(figures.begin(), figures.end(), [](const auto& f) { return f.met; });
+    return allMet && reporter.Errors().empty() ? 0 : 1;
+}

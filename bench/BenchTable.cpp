@@ -1,0 +1,132 @@
+#include "BenchTable.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <thread>
+
+namespace vt::bench {
+namespace {
+
+// The targets the figures are held to.
+constexpr double kLinkRatioTarget = 1.01;    // modeled flash time over the link's lower bound
+constexpr double kRealRatioTarget = 1.03;    // wall time at real speed over modeled time
+constexpr double kCpuShareTarget = 0.02;     // CPU seconds over wall seconds while flashing
+constexpr double kWindowRatioTarget = 1.05;  // window's wall time over the command line's
+
+using Run = benchmark::BenchmarkReporter::Run;
+
+std::string Format(const char* format, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+double Counter(const Run& run, const char* name) {
+    const auto it = run.counters.find(name);
+    return it == run.counters.end() ? 0.0 : it->second.value;
+}
+
+// "link/default-word-plan/programmer" -> {"link", "default word plan", "programmer"}
+std::vector<std::string> NameParts(const Run& run) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char ch : run.run_name.function_name + "/") {
+        if (ch == '/') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += ch == '-' ? ' ' : ch;
+        }
+    }
+    while (parts.size() < 3) parts.emplace_back();
+    return parts;
+}
+
+Figure HostFigure(const Run& run, const std::vector<std::string>& name) {
+    const double iterations = static_cast<double>(run.iterations);
+    const double cpu = run.cpu_accumulated_time / iterations;
+    const double real = run.real_accumulated_time / iterations;
+    if (const double exchanges = Counter(run, "exchanges"); exchanges > 0) {
+        return {name[1] + " on the instant emulator",
+                Format("%.0f exchanges/s, %.2f us CPU per exchange", exchanges / real, cpu / exchanges * 1e6), "",
+                true};
+    }
+    return {name[1], Format("%.0f MB/s", Counter(run, "bytes_per_second") / 1e6), "", true};
+}
+
+Figure LinkFigure(const Run& run, const std::vector<std::string>& name) {
+    const double modeled = Counter(run, "modeled_s");
+    const double bound = Counter(run, "bound_s");
+    const double ratio = modeled / bound;
+    return {"link: " + name[1] + ", " + name[2] + " (modeled / lower bound)",
+            Format("%.3f s / %.3f s = %.4f (bare wire %.3f s)", modeled, bound, ratio, Counter(run, "wire_s")),
+            Format("<= %.2f", kLinkRatioTarget), ratio <= kLinkRatioTarget};
+}
+
+void AddRealFigures(const Run& run, const std::vector<std::string>& name, std::vector<Figure>& figures) {
+    const double wall = Counter(run, "wall_s");
+    const double modeled = Counter(run, "modeled_s");
+    const double cpu = Counter(run, "cpu_s");
+    const std::string what = "real speed: " + name[1] + " through the " + name[2];
+    figures.push_back({what + " (wall / modeled)", Format("%.3f s / %.3f s = %.4f", wall, modeled, wall / modeled),
+                       Format("<= %.2f", kRealRatioTarget), wall / modeled <= kRealRatioTarget});
+    figures.push_back({what + " (CPU / wall)", Format("%.3f s / %.3f s = %.2f %%", cpu, wall, cpu / wall * 100),
+                       Format("<= %.0f %%", kCpuShareTarget * 100), cpu / wall <= kCpuShareTarget});
+}
+
+}  // namespace
+
+void TableReporter::ReportRuns(const std::vector<Run>& runs) {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+        if (run.error_occurred) {
+            errors_.push_back(run.benchmark_name() + ": " + run.error_message);
+        } else if (run.run_type == Run::RT_Iteration) {
+            runs_.push_back(run);
+        }
+    }
+}
+
+std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
+    std::vector<Figure> figures;
+    std::map<std::string, std::map<std::string, double>> wallByFrontEnd;  // plan -> front end -> s
+    for (const auto& run : runs) {
+        const auto name = NameParts(run);
+        if (name[0] == "host") {
+            figures.push_back(HostFigure(run, name));
+        } else if (name[0] == "link") {
+            figures.push_back(LinkFigure(run, name));
+        } else if (name[0] == "real") {
+            AddRealFigures(run, name, figures);
+            wallByFrontEnd[name[1]][name[2]] = Counter(run, "wall_s");
+        }
+    }
+    for (const auto& [plan, walls] : wallByFrontEnd) {
+        const auto window = walls.find("window");
+        const auto cli = walls.find("command line");
+        if (window == walls.end() || cli == walls.end()) continue;
+        const double ratio = window->second / cli->second;
+        figures.push_back({"window over command line: " + plan + " at real speed (wall / wall)",
+                           Format("%.3f s / %.3f s = %.4f", window->second, cli->second, ratio),
+                           Format("<= %.2f", kWindowRatioTarget), ratio <= kWindowRatioTarget});
+    }
+    return figures;
+}
+
+std::string MarkdownTable(const std::vector<Figure>& figures, const std::vector<std::string>& errors) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
+    std::string out = Format("Benchmarks of %s on %u cores\n\n", date, std::thread::hardware_concurrency());
+    out += "| Measure | Value | Target | Met |\n|---|---|---|---|\n";
+    for (const auto& f : figures) {
+        out += "| " + f.measure + " | " + f.value + " | " + f.target + " | " +
+               (f.target.empty() ? "" : f.met ? "yes" : "**no**") + " |\n";
+    }
+    for (const auto& e : errors) out += "\nFailed: " + e + "\n";
+    return out;
+}
+
+}  // namespace vt::bench

@@ -1,0 +1,44 @@
+#pragma once
+// Turns the benchmark runs into one table of figures against their targets, printed
+// after Google Benchmark's own output and written as Markdown.
+//
+// Runs are named CATEGORY/WHAT[/FRONT END] and carry counters per iteration:
+//   host/...      exchanges                        (block engines)
+//                 bytes_per_second                 (the decoder)
+//   link/...      modeled_s, bound_s, wire_s       (the link model's times)
+//   real/...      wall_s, modeled_s, cpu_s         (a whole process at real speed)
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace vt::bench {
+
+struct Figure {
+    std::string measure;
+    std::string value;
+    std::string target;  // empty: reported only
+    bool met = true;
+};
+
+// The figures of the runs, in run order, with "window over command line" for each
+// real-speed flash that ran through both front ends.
+std::vector<Figure> TableFigures(const std::vector<benchmark::BenchmarkReporter::Run>& runs);
+
+// The table as Markdown, headed by the date and the machine's core count.
+std::string MarkdownTable(const std::vector<Figure>& figures, const std::vector<std::string>& errors);
+
+// Keeps Google Benchmark's console output and remembers every run for the table.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    const std::vector<Run>& Runs() const { return runs_; }
+    const std::vector<std::string>& Errors() const { return errors_; }
+
+private:
+    std::vector<Run> runs_;
+    std::vector<std::string> errors_;
+};
+
+}  // namespace vt::bench
