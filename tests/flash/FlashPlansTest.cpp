@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "flash/FlashRig.h"
+#include "support/FlashedMemory.h"
 
 using namespace vt;
+using vt::test::CarriedOver;
 using vt::test::DecodedImage;
 using vt::test::FlashRig;
 using vt::test::ShownMessage;
@@ -32,11 +34,6 @@ const PlanCase kPlans[] = {
     {12, 106, 4096, 400, 10240, 10224, {3072, 8192}}, {17, 107, 8192, 1040, 26624, 26608, {3072, 16384}},
     {32, 300, 8192, 1120, 28672, 28656, {2048, 16384}},
 };
-
-// The bytes of image 105's device that survive the flash: word 16's first byte, words 24 to 31.
-bool CarriedOver(int imageId, std::size_t index) {
-    return imageId == 105 && (index == 32 || (index >= 48 && index < 64));
-}
 
 void ExpectFlashed(FlashRig& rig, const PlanCase& plan) {
     const auto image = DecodedImage(plan.imageId, plan.words);

@@ -3,10 +3,12 @@
 #include <array>
 
 #include "flash/FlashRig.h"
+#include "support/FlashedMemory.h"
 
 using namespace vt;
 using vt::test::DecodedImage;
 using vt::test::FlashRig;
+using vt::test::HoldsImage;
 
 namespace {
 
@@ -14,24 +16,10 @@ struct Plan {
     int key;
     int imageId;
     std::int32_t words;
-    std::size_t firstWritten;
 };
 
-const Plan kPlans[] = {{1, 100, 4096, 0},    {16, 104, 4096, 0},    {139, 212, 4096, 0},
-                       {9, 105, 4096, 32},   {12, 106, 4096, 3072}, {17, 107, 8192, 3072},
-                       {32, 300, 8192, 2048}};
-
-bool CarriedOver(int imageId, std::size_t i) { return imageId == 105 && (i == 32 || (i >= 48 && i < 64)); }
-
-// The device holds the image over every byte the plan writes, and its own bytes elsewhere.
-bool HoldsImage(FlashRig& rig, const Plan& plan, const std::vector<std::uint8_t>& image) {
-    const auto& memory = rig.Memory();
-    for (std::size_t i = 0; i < memory.size(); ++i) {
-        const bool written = i >= plan.firstWritten && !CarriedOver(plan.imageId, i);
-        if (memory[i] != (written ? image[i] : rig.before[i])) return false;
-    }
-    return true;
-}
+const Plan kPlans[] = {{1, 100, 4096},  {16, 104, 4096}, {139, 212, 4096}, {9, 105, 4096},
+                       {12, 106, 4096}, {17, 107, 8192}, {32, 300, 8192}};
 
 }  // namespace
 
@@ -66,7 +54,7 @@ TEST(RandomFaults, SuccessMeansTheImageIsInTheDevice) {
         rig.Flash();
         if (rig.rig.State().OperationResult == 0) {
             ASSERT_TRUE(screen.messages.empty());
-            ASSERT_TRUE(HoldsImage(rig, plan, images[p]));
+            ASSERT_TRUE(HoldsImage(rig.Memory(), rig.before, images[p], plan.imageId));
             ++successes;
         } else {
             ASSERT_EQ(screen.messages.size(), 1u);
