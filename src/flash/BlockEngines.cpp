@@ -30,6 +30,10 @@ bool ReplyMatchesImage(SharedState& s, std::uint32_t address, std::span<const st
     return s.ReceiveBuffer[2 + expected.size()] == s.FrameChecksum;
 }
 
+// A frame of `length` bytes fits the link's buffers; a block size whose request or
+// reply would not is refused like a block outside the image.
+bool FitsFrame(std::uint32_t length) { return length <= kFrameBufferSize; }
+
 // One failed attempt spends one unit; true when that was the last one.
 bool SpendBudget(SharedState& s) { return --s.RetryBudget == 0; }
 
@@ -109,7 +113,7 @@ void WriteByteBlocks(Context& c) {
         c.screen.SetProgressValue(address - s.RangeStart);
         if (!PumpEvents(c)) return;
         const auto block = ImageBlock(s, address, size);
-        if (block.empty()) {
+        if (block.empty() || !FitsFrame(protocol::WriteRequestLength(static_cast<std::uint32_t>(size)))) {
             s.OperationResult = -1;
             return;
         }
@@ -135,7 +139,7 @@ void VerifyByteBlocks(Context& c) {
     for (std::int32_t address = s.RangeStart; address <= end && size > 0; address += size) {
         c.screen.SetProgressValue(address + 2 * s.ImageWordCount - 2 * s.RangeStart);
         const auto expected = ImageBlock(s, address, size);
-        if (expected.empty()) {
+        if (expected.empty() || !FitsFrame(protocol::ReadReplyLength(static_cast<std::uint32_t>(size)))) {
             s.OperationResult = -1;
             return;
         }

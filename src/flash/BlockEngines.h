@@ -19,7 +19,8 @@ void VerifyWordBlocks(Context& c);
 // Byte-addressed devices: WriteBlockSize-byte writes and VerifyBlockSize-byte reads
 // from RangeStart to RangeEnd; the byte for address X is ImageBuffer[X]. Sets
 // OperationResult: 0 for the whole range, -1 when the last unit of budget went on a
-// refused or differing block, -2 when it went on a lost link.
+// refused or differing block, -2 when it went on a lost link; -1 at once for a block
+// outside ImageBuffer or one whose request or reply would not fit a frame.
 void WriteByteBlocks(Context& c);
 void VerifyByteBlocks(Context& c);
 
