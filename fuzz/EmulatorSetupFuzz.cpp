@@ -4,7 +4,8 @@
 // is one line that names the offending pair; an accepted set-up has a memory of its
 // size, known adapter kinds and a fault rate from 0 to 1, and is usable: its adapter
 // opens when one is attached and no fault is scripted, and identification on it ends
-// with one message on failure and none on success. The set-up runs at instant speed
+// with one message on failure and none on reaching the ready screen (whose result is
+// 0 unless the updater does not carry the device's image). The set-up runs at instant speed
 // and writes no memory dump, whatever the text says.
 
 #include <cstdint>
@@ -71,10 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c.state.LinkStatus != FT_OK) return 0;
 
     CheckDevice(c);
-    Trace("%s: identification %s\n", kTarget, screen.messages.empty() ? "succeeded" : screen.messages[0].text.c_str());
+    Trace("%s: identification %s, result %d\n", kTarget,
+          screen.messages.empty() ? "without a message" : screen.messages[0].text.c_str(), c.state.OperationResult);
     if (screen.buttonVisible[kFlashDevice]) {
-        Require(screen.messages.empty() && c.state.OperationResult == 0, kTarget,
-                "a device offered for flashing came with a message or a failed result");
+        Require(screen.messages.empty(), kTarget, "the ready screen came with a message");
+        // A row whose image the updater does not carry (301, 302) reaches the ready
+        // screen with "?.?" and the result -1, silently: the caller returns to idle.
+        const bool carried = c.resources.FindImage(c.state.FirmwareImageId).has_value();
+        Require((c.state.OperationResult == 0) == carried, kTarget,
+                "the ready screen's result does not follow whether the image is carried");
     } else {
         Require(screen.messages.size() == 1, kTarget, "a failed identification did not show exactly one message");
     }
