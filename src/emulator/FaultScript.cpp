@@ -10,12 +10,13 @@
 namespace vt::emu {
 namespace {
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 11> kNames{{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 12> kNames{{
     {FaultKind::NoReply, "noreply"},
     {FaultKind::NoEcho, "noecho"},
     {FaultKind::Short, "short"},
     {FaultKind::Split, "split"},
     {FaultKind::Corrupt, "corrupt"},
+    {FaultKind::BitFlip, "bitflip"},
     {FaultKind::Checksum, "checksum"},
     {FaultKind::Echo, "echo"},
     {FaultKind::Refuse, "refuse"},
@@ -139,6 +140,9 @@ void GarbleReply(FaultKind fault, std::vector<std::uint8_t>& reply) {
             break;
         case FaultKind::Corrupt:
             reply[std::min<std::size_t>(2, reply.size() - 1)] ^= 0xFF;
+            break;
+        case FaultKind::BitFlip:
+            reply[std::min<std::size_t>(2, reply.size() - 1)] ^= 0x01;
             break;
         case FaultKind::Checksum:
             if (reply[0] == 'R') reply[reply.size() - 2] ^= 0xFF;

@@ -22,6 +22,7 @@ enum class FaultKind {
     Short,      // only the first half of the reply is sent
     Split,      // first half at once, the rest 1.5 read time-outs later
     Corrupt,    // the byte at offset 2 (offset 1 of a 2-byte reply) is inverted
+    BitFlip,    // the lowest bit of that byte is flipped: the smallest change a line makes
     Checksum,   // a memory read's checksum byte is inverted
     Echo,       // the reply's first byte is altered ("RM" -> "rM")
     Refuse,     // a memory write is acknowledged with 0 and not stored
@@ -57,7 +58,7 @@ struct FaultScript {
 bool ParseFaultScript(std::string_view text, FaultScript& script, std::string& error);
 
 // Alters a device reply as `fault` says for the faults that change its bytes (short,
-// corrupt, checksum, echo); the others leave it as it is.
+// corrupt, bitflip, checksum, echo); the others leave it as it is.
 void GarbleReply(FaultKind fault, std::vector<std::uint8_t>& reply);
 
 // Decides the fault of each exchange; random draws are reproducible from the seed.

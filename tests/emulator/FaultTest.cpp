@@ -36,6 +36,7 @@ TEST(Faults, EachReplyFaultShowsAsItsOwnFailure) {
         {"short", kShortReceive, true, false},
         {"split", 0, true, true},
         {"corrupt", 0, true, false},
+        {"bitflip", 0, true, false},
         {"checksum", 0, true, false},
         {"echo", 0, false, true},
         {"ioerror", FT_IO_ERROR, true, true},
