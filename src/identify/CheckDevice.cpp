@@ -1,6 +1,7 @@
 #include "identify/CheckDevice.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/FormatConstants.h"
 #include "identify/Catalogue.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::uint32_t kIdentityAddress = 16;
 constexpr std::uint32_t kIdentityReplyLength = 12;
+constexpr std::uint32_t kWholeByteReplyLength = 20;  // a byte-addressed device's read reply
 constexpr std::uint32_t kVersionReplyLength = 18;  // header and 16 data bytes
 constexpr int kIdlePicture = 100;
 
@@ -79,12 +81,45 @@ Exit ReadScrambled(Context& c, std::uint32_t address, std::uint32_t length) {
     return Exit::None;
 }
 
+// The byte-addressed families are the ones that keep their version at the end of memory.
+bool ReadsVersionAtEndOfMemory(std::uint8_t key) {
+    auto row = FindCatalogueRow(key);
+    return row && row->versionAtEndOfMemory;
+}
+
+// The identity reply's checksum, over the bytes as the device stores them. The type
+// byte picks the image to flash, so one bit garbled on the line must not make one
+// device pass for another. A word-addressed device's reply (8 data bytes) ends within
+// the 12 bytes read; a byte-addressed device's (16 data bytes) goes on for 8 more,
+// which are read here instead of purged. The family is the one the type byte names:
+// if that byte is garbled into the other family, the reply is short or fails its check.
+// A type without a catalogue row names no family and no image; it is refused anyway.
+bool IdentityChecksumHolds(Context& c) {
+    auto& s = c.state;
+    const std::uint8_t key = CatalogueKeyOf(IdentityDescramble(s.ReceiveBuffer[2]));
+    if (!FindCatalogueRow(key)) return true;
+    if (!ReadsVersionAtEndOfMemory(key)) {
+        return protocol::ReadReplyChecksumValid(s, kIdentityAddress, kIdentityReplyLength - 4);
+    }
+    std::array<std::uint8_t, kIdentityReplyLength> head{};
+    std::copy_n(s.ReceiveBuffer.begin(), head.size(), head.begin());
+    s.ReceiveLength = kWholeByteReplyLength - kIdentityReplyLength;
+    ReceiveFrame(c);
+    const bool received = s.LinkStatus == FT_OK;
+    std::copy_backward(s.ReceiveBuffer.begin(), s.ReceiveBuffer.begin() + s.ReceiveLength,
+                       s.ReceiveBuffer.begin() + kWholeByteReplyLength);
+    std::copy(head.begin(), head.end(), s.ReceiveBuffer.begin());
+    s.ReceiveLength = kWholeByteReplyLength;
+    return received && protocol::ReadReplyChecksumValid(s, kIdentityAddress, kWholeByteReplyLength - 4);
+}
+
 Exit ReadIdentity(Context& c) {
     auto& s = c.state;
     if (auto e = ReadScrambled(c, kIdentityAddress, kIdentityReplyLength); e != Exit::None) return e;
+    const bool intact = protocol::HasReadHeader(s) && IdentityChecksumHolds(c);
     if (!Purge(c)) return Exit::UsbFailure;
     DescrambleReply(s, kIdentityReplyLength);
-    if (!protocol::HasReadHeader(s)) return Exit::ReadError;
+    if (!intact) return Exit::ReadError;
     s.DeviceTypeCode = s.ReceiveBuffer[2];
     s.InstalledVersion = s.ReceiveBuffer[4];
     s.DeviceCpuCode = s.ReceiveBuffer[6];
@@ -101,11 +136,6 @@ void ApplyCatalogueRow(SharedState& s) {
         s.FirmwareImageId = row->imageId;
         s.ImageWordCount = row->wordCount;
     }
-}
-
-bool ReadsVersionAtEndOfMemory(std::uint8_t key) {
-    auto row = FindCatalogueRow(key);
-    return row && row->versionAtEndOfMemory;
 }
 
 // Byte-addressed families keep their installed version in the last bytes of memory.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/FormatConstants.h"
+#include "emulator/DeviceProfiles.h"
 #include "emulator/EmulatedRig.h"
 #include "identify/Catalogue.h"
 #include "identify/CheckDevice.h"
@@ -61,6 +62,7 @@ const ExitCase kExits[] = {
     {"identity read short", "device=1,faults=short@2", "Error reading device!", "Read Error", -1},
     {"identity echo differs", "device=1,faults=echo@2", "Error reading device!", "Read Error", -1},
     {"identity read ends with status 4", "device=1,faults=ioerror@2", "Error reading device!", "Read Error", -1},
+    {"identity checksum garbled", "device=32,faults=checksum@2", "Error reading device!", "Read Error", -1},
     {"version read silent", "device=12,faults=noreply@3", "Error reading device!", "Read Error", -1},
     {"version echo differs", "device=32,faults=echo@3", "Error reading device!", "Read Error", -1},
     {"interface query silent", "device=1,faults=noreply@3", "Error reading device!", "Read Error", -1},
@@ -89,6 +91,29 @@ TEST(CheckDevice, EveryExitShowsOneMessageAndSetsItsResult) {
         EXPECT_FALSE(screen.buttonVisible[kFlashDevice]);
         EXPECT_TRUE(screen.buttonVisible[kFindDevice]);
     }
+}
+
+// A flipped bit in the identity reply's type byte could name another catalogue row and
+// its image (device 9 would pass for one that takes image 209). For every row with an
+// image, in either memory family, it is a read error instead, or, where the garbled
+// type names no row at all, the refusal of an unknown device: never another device.
+TEST(CheckDevice, GarbledTypeByteIsAReadErrorNeverAnotherDevice) {
+    int readErrors = 0;
+    for (const auto& row : CatalogueRows()) {
+        if (row.imageId == 0) continue;
+        SCOPED_TRACE(static_cast<int>(row.key));
+        const std::uint8_t sent = IdentityScramble(emu::DeviceProfile(row.key).typeCode);
+        const bool namesARow = FindCatalogueRow(CatalogueKeyOf(IdentityDescramble(sent ^ 1))).has_value();
+        Identified id("device=" + std::to_string(row.key) + ",faults=bitflip@2");
+        ASSERT_EQ(id.rig.screen.messages.size(), 1u);
+        const ShownMessage expected =
+            namesARow ? ShownMessage{"Error reading device!", "Read Error"}
+                      : ShownMessage{"Device not currently supported for upgrading!", "Device not supported!"};
+        EXPECT_EQ(id.rig.screen.messages[0], expected);
+        EXPECT_EQ(id.rig.State().OperationResult, -1);
+        readErrors += namesARow;
+    }
+    EXPECT_GT(readErrors, 5);  // the case that matters is well represented
 }
 
 TEST(CheckDevice, FirstPurgeFailureNeverShowsTheCheckingText) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct ShownMessage {
     std::string text;
     std::string title;
     bool operator==(const ShownMessage&) const = default;
+    friend void PrintTo(const ShownMessage& m, std::ostream* out) { *out << m.title << ": " << m.text; }
 };
 
 class RecordingScreen : public Screen {
