@@ -24,11 +24,12 @@ const std::vector<PlanRow> kPlanRows{
 constexpr std::array<const char*, 3> kAdapters{"programmer", "telemetry", "serial"};
 
 // The kinds a random fault can be drawn from.
-constexpr std::array<const char*, 10> kRandomKinds{"noreply", "noecho", "short",   "split",   "corrupt",
-                                                   "checksum", "echo",  "refuse", "ioerror", "writefail"};
+constexpr std::array<const char*, 11> kRandomKinds{"noreply",  "noecho", "short",  "split",   "corrupt",  "bitflip",
+                                                   "checksum", "echo",   "refuse", "ioerror", "writefail"};
 // The same, and the one kind that only a script places.
-constexpr std::array<const char*, 11> kScriptedKinds{"noreply",  "noecho", "short",   "split",     "corrupt",  "checksum",
-                                                     "echo",     "refuse", "ioerror", "writefail", "purgefail"};
+constexpr std::array<const char*, 12> kScriptedKinds{"noreply", "noecho",  "short",     "split",    "corrupt",
+                                                     "bitflip", "checksum", "echo",     "refuse",   "ioerror",
+                                                     "writefail", "purgefail"};
 
 constexpr std::array<const char*, 13> kDriverCalls{
     "FT_OpenEx",      "FT_SetBitMode", "FT_SetBaudRate", "FT_SetFlowControl", "FT_SetLatencyTimer",

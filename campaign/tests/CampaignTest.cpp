@@ -222,13 +222,14 @@ TEST(DrawRun, DrawsValidReproducibleSetUpsCoveringEveryPlanAndFault) {
         const auto& keys = PlanRows()[d.planRow].keys;
         EXPECT_NE(std::find(keys.begin(), keys.end(), d.key), keys.end());
         for (const char* item : {"random@", "disconnect@", "purgefail@", "fail@FT_", "noreply", "noecho", "short",
-                                 "split", "corrupt", "checksum", "echo", "refuse", "ioerror", "writefail"}) {
+                                 "split", "corrupt", "bitflip", "checksum", "echo", "refuse", "ioerror",
+                                 "writefail"}) {
             if (d.setupText.find(item) != std::string::npos) ++items[item];
         }
     }
     EXPECT_EQ(rows.size(), PlanRows().size());
     EXPECT_EQ(adapters, (std::set<std::string>{"programmer", "telemetry", "serial"}));
     EXPECT_GT(seenText.size(), 2990u);
-    EXPECT_EQ(items.size(), 14u);
+    EXPECT_EQ(items.size(), 15u);
     for (const auto& [item, n] : items) EXPECT_GT(n, 30) << item;
 }
