@@ -83,8 +83,8 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const auto& run : runs) {
         if (run.error_occurred) {
             errors_.push_back(run.benchmark_name() + ": " + run.error_message);
-        } else if (run.run_type == Run::RT_Iteration) {
-            runs_.push_back(run);
+        } else if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
+            runs_.push_back(run);  // repeated runs are reported by their median
         }
     }
 }

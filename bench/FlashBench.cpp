@@ -213,8 +213,12 @@ void RegisterAll() {
     for (const auto& r : realRuns) {
         const std::string name =
             std::string("real/") + r.plan.name + (r.window ? "/window" : "/command-line");
+        // Three runs, reported by their median: other processes' load shows up as late
+        // wake-ups, which the median keeps out of the figure unless it is the rule.
         benchmark::RegisterBenchmark(name.c_str(), RealSpeedFlash, r.plan, r.window)
             ->Iterations(1)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
     }
