@@ -31,6 +31,8 @@ constexpr std::array<std::string_view, 13> kCallNames{
     "FT_Write", "FT_Read", "FT_Purge", "FT_Close",
 };
 
+constexpr std::size_t kMaxScriptedExchanges = 1'000'000;
+
 // A rate between 0 and 1 in plain decimal notation ("0.05", "1", ".5").
 std::optional<double> ParseRate(std::string_view s) {
     if (s.empty() || s.find_first_not_of("0123456789.") != std::string_view::npos) return std::nullopt;
@@ -112,7 +114,14 @@ bool ParseItem(std::string_view item, FaultScript& script, std::string& why) {
         why = "exchanges are counted from 1: expected N or N-M";
         return false;
     }
-    for (auto n = *first; n <= *last; ++n) script.perExchange[static_cast<std::uint32_t>(n)] = *k;
+    for (auto n = *first; n <= *last; ++n) {
+        script.perExchange[static_cast<std::uint32_t>(n)] = *k;
+        // Every scripted exchange takes memory; many ranges must not take it all.
+        if (script.perExchange.size() > kMaxScriptedExchanges) {
+            why = "at most 1000000 exchanges can have a scripted fault";
+            return false;
+        }
+    }
     return true;
 }
 

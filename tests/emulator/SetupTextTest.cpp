@@ -29,6 +29,7 @@ TEST(SetupText, RejectsBadPairsNamingThem) {
         {"faults=noreply@3;flood@4", "flood@4"},
         {"faults=random@2", "random@2"},
         {"faults=fail@FT_Nothing", "fail@FT_Nothing"},
+        {"faults=noreply@1-600000;short@600001-1000001", "short@600001-1000001"},
         {"type=1,type=2", "type=2"},
         {"type", "type"},
         {"dump=", "dump="},
