@@ -59,7 +59,10 @@ void Tally::Print(std::ostream& out, double elapsedSeconds, int jobs) const {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const PlanCounts& p = plans_[i];
         std::string keys;
-        for (const int k : rows[i].keys) keys += (keys.empty() ? "" : " ") + std::to_string(k);
+        for (const int k : rows[i].keys) {
+            if (!keys.empty()) keys += ' ';
+            keys += std::to_string(k);
+        }
         auto adapter = [&p](const char* name) {
             const auto it = p.byAdapter.find(name);
             return it == p.byAdapter.end() ? 0 : it->second;
