@@ -98,6 +98,11 @@ std::string Faults(Draw& d, std::uint32_t exchanges) {
         if (d.Chance(0.5)) item += ":" + std::to_string(d.Pick(kFailStatuses));
         items.push_back(item);
     }
+    if (d.Chance(0.1)) {
+        // One fault on an exchange of the identification (hello, identity, version,
+        // interface), where a garbled reply could make the device pass for another.
+        items.push_back(std::string(d.Pick(kScriptedKinds)) + "@" + std::to_string(1 + d.Below(4)));
+    }
     std::string joined;
     for (const auto& item : items) joined += (joined.empty() ? "" : ";") + item;
     return joined;
