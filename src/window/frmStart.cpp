@@ -163,6 +163,7 @@ void frmStart::Button_Click(int index) {
         flashing_ = true;
         FlashDevice(context_);
         flashing_ = false;
+        ShowPendingProgress();
         if (s.OperationResult != 0) {
             ShowIdleScreen();
         } else {
@@ -236,11 +237,34 @@ void frmStart::SetButtonVisible(int index, bool visible) { buttons_.at(index)->s
 
 void frmStart::SetButtonEnabled(int index, bool enabled) { buttons_.at(index)->setEnabled(enabled); }
 
-void frmStart::SetProgressVisible(bool visible) { progressBar_->setVisible(visible); }
+void frmStart::SetProgressVisible(bool visible) {
+    ShowPendingProgress();
+    progressBar_->setVisible(visible);
+}
 
-void frmStart::SetProgressMax(double max) { progressBar_->setMaximum(ToBarUnits(max)); }
+void frmStart::SetProgressMax(double max) {
+    ShowPendingProgress();
+    progressBar_->setMaximum(ToBarUnits(max));
+}
 
-void frmStart::SetProgressValue(double value) { progressBar_->setValue(ToBarUnits(value)); }
+// The engines report every block, but the bar is a few hundred pixels wide, and each
+// setValue costs the style, locale and accessibility work of deciding on a repaint. A
+// value less than one pixel on from the shown one waits until the bar moves, is
+// changed or hidden, or the flash ends.
+void frmStart::SetProgressValue(double value) {
+    pendingProgress_ = ToBarUnits(value);
+    const qint64 shown = progressBar_->value();
+    const qint64 range = std::max(1, progressBar_->maximum() - progressBar_->minimum());
+    const qint64 step = *pendingProgress_ - shown;
+    if (step < 0 || step * std::max(1, progressBar_->width()) >= range || *pendingProgress_ >= progressBar_->maximum()) {
+        ShowPendingProgress();
+    }
+}
+
+void frmStart::ShowPendingProgress() {
+    if (pendingProgress_) progressBar_->setValue(*pendingProgress_);
+    pendingProgress_.reset();
+}
 
 void frmStart::ShowMessage(std::string_view text, std::string_view title) {
     messages_.Show({FromUtf8(text), FromUtf8(title)}, isVisible() ? this : nullptr);

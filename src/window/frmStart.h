@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "core/Context.h"
 #include "window/InstanceLock.h"
@@ -73,6 +74,8 @@ private:
     void BuildControls();
     void ShowIdleScreen();
     void ShowCompleteScreen();
+    // Passes a progress value held back by SetProgressValue on to the bar.
+    void ShowPendingProgress();
 
     Context context_;
     MessagePresenter& messages_;
@@ -86,6 +89,7 @@ private:
     std::array<QPushButton*, kButtonCount> buttons_{};
     QProgressBar* progressBar_ = nullptr;
 
+    std::optional<int> pendingProgress_;  // not yet shown by the bar
     bool flashing_ = false;
     bool closeAfterFlash_ = false;  // the user closed the window while a flash ran
     bool unloaded_ = false;
