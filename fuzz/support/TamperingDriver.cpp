@@ -81,54 +81,6 @@ void TamperingDriver::Deliver(std::vector<std::uint8_t> reply, const ReplyDirect
     Queue(reply, 0, false);
 }
 
-FtStatus TamperingDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept {
-    budget_.Spend();
-    return inner_.FT_OpenEx(arg, flags, handle);
-}
-
-FtStatus TamperingDriver::FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept {
-    budget_.Spend();
-    return inner_.FT_SetBitMode(h, mask, mode);
-}
-
-FtStatus TamperingDriver::FT_SetBaudRate(FtHandle h, std::uint32_t baud) noexcept {
-    budget_.Spend();
-    return inner_.FT_SetBaudRate(h, baud);
-}
-
-FtStatus TamperingDriver::FT_SetFlowControl(FtHandle h, std::uint16_t flow, std::uint8_t xon,
-                                            std::uint8_t xoff) noexcept {
-    budget_.Spend();
-    return inner_.FT_SetFlowControl(h, flow, xon, xoff);
-}
-
-FtStatus TamperingDriver::FT_SetLatencyTimer(FtHandle h, std::uint8_t ms) noexcept {
-    budget_.Spend();
-    return inner_.FT_SetLatencyTimer(h, ms);
-}
-
-FtStatus TamperingDriver::FT_SetUSBParameters(FtHandle h, std::uint32_t inSize, std::uint32_t outSize) noexcept {
-    budget_.Spend();
-    return inner_.FT_SetUSBParameters(h, inSize, outSize);
-}
-
-FtStatus TamperingDriver::FT_SetDataCharacteristics(FtHandle h, std::uint8_t wordLength, std::uint8_t stopBits,
-                                                    std::uint8_t parity) noexcept {
-    budget_.Spend();
-    return inner_.FT_SetDataCharacteristics(h, wordLength, stopBits, parity);
-}
-
-FtStatus TamperingDriver::FT_SetChars(FtHandle h, std::uint8_t eventChar, std::uint8_t eventEnabled,
-                                      std::uint8_t errorChar, std::uint8_t errorEnabled) noexcept {
-    budget_.Spend();
-    return inner_.FT_SetChars(h, eventChar, eventEnabled, errorChar, errorEnabled);
-}
-
-FtStatus TamperingDriver::FT_SetTimeouts(FtHandle h, std::uint32_t readMs, std::uint32_t writeMs) noexcept {
-    budget_.Spend();
-    return inner_.FT_SetTimeouts(h, readMs, writeMs);
-}
-
 FtStatus TamperingDriver::FT_Write(FtHandle h, const std::uint8_t* buffer, std::uint32_t count,
                                    std::uint32_t* written) noexcept {
     budget_.Spend();

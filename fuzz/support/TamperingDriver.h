@@ -12,6 +12,7 @@
 
 #include "emulator/EmulatorDriver.h"
 #include "support/CallBudget.h"
+#include "support/ForwardingDriver.h"
 #include "support/FuzzInput.h"
 
 namespace vt::fuzz {
@@ -28,32 +29,19 @@ struct ReplyDirective {
 // A directive from the input: an action byte, then that action's parameters.
 ReplyDirective ReadDirective(FuzzInput& in);
 
-class TamperingDriver final : public AdapterDriver {
+class TamperingDriver final : public test::ForwardingDriver {
 public:
     // `directive` is asked once per request the host writes, with its number from 1.
     TamperingDriver(emu::EmulatorDriver& inner, std::function<ReplyDirective(std::uint32_t)> directive,
                     CallBudget& budget)
-        : inner_(inner), directive_(std::move(directive)), budget_(budget) {}
+        : ForwardingDriver(inner), inner_(inner), directive_(std::move(directive)), budget_(budget) {}
 
     std::uint32_t Exchanges() const { return exchanges_; }
     // Each request's reply as the device sent it, before the directive was applied.
     const std::vector<std::vector<std::uint8_t>>& DeviceReplies() const { return deviceReplies_; }
 
     std::string Name() const override { return "tampering"; }
-    bool IsEmulated() const noexcept override { return true; }
-    std::vector<AdapterListing> ListAdapters() override { return inner_.ListAdapters(); }
 
-    FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override;
-    FtStatus FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept override;
-    FtStatus FT_SetBaudRate(FtHandle h, std::uint32_t baud) noexcept override;
-    FtStatus FT_SetFlowControl(FtHandle h, std::uint16_t flow, std::uint8_t xon, std::uint8_t xoff) noexcept override;
-    FtStatus FT_SetLatencyTimer(FtHandle h, std::uint8_t ms) noexcept override;
-    FtStatus FT_SetUSBParameters(FtHandle h, std::uint32_t inSize, std::uint32_t outSize) noexcept override;
-    FtStatus FT_SetDataCharacteristics(FtHandle h, std::uint8_t wordLength, std::uint8_t stopBits,
-                                       std::uint8_t parity) noexcept override;
-    FtStatus FT_SetChars(FtHandle h, std::uint8_t eventChar, std::uint8_t eventEnabled, std::uint8_t errorChar,
-                         std::uint8_t errorEnabled) noexcept override;
-    FtStatus FT_SetTimeouts(FtHandle h, std::uint32_t readMs, std::uint32_t writeMs) noexcept override;
     FtStatus FT_Write(FtHandle h, const std::uint8_t* buffer, std::uint32_t count,
                       std::uint32_t* written) noexcept override;
     FtStatus FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t count, std::uint32_t* returned) noexcept override;
@@ -61,6 +49,9 @@ public:
     FtStatus FT_Close(FtHandle h) noexcept override;
 
 private:
+    // Every call spends one unit of the budget.
+    void Before(const char*) noexcept override { budget_.Spend(); }
+
     struct HostByte {
         std::uint8_t value;
         std::uint64_t readyAtRead;  // can be read by the host's read with this number
