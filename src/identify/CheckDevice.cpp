@@ -15,8 +15,10 @@ namespace vt {
 namespace {
 
 constexpr std::uint32_t kIdentityAddress = 16;
-constexpr std::uint32_t kIdentityReplyLength = 12;
-constexpr std::uint32_t kWholeByteReplyLength = 20;  // a byte-addressed device's read reply
+// A memory read brings 8 data bytes from a word-addressed device, 16 from a byte-addressed one.
+constexpr std::uint32_t kWordReadBytes = 8;
+constexpr std::uint32_t kByteReadBytes = 16;
+constexpr std::uint32_t kIdentityReplyLength = protocol::ReadReplyLength(kWordReadBytes);
 constexpr std::uint32_t kVersionReplyLength = 18;  // header and 16 data bytes
 constexpr int kIdlePicture = 100;
 
@@ -98,19 +100,19 @@ bool IdentityChecksumHolds(Context& c) {
     auto& s = c.state;
     const std::uint8_t key = CatalogueKeyOf(IdentityDescramble(s.ReceiveBuffer[2]));
     if (!FindCatalogueRow(key)) return true;
-    if (!ReadsVersionAtEndOfMemory(key)) {
-        return protocol::ReadReplyChecksumValid(s, kIdentityAddress, kIdentityReplyLength - 4);
-    }
+    if (!ReadsVersionAtEndOfMemory(key)) return protocol::ReadReplyChecksumValid(s, kIdentityAddress, kWordReadBytes);
+    // ReceiveFrame fills the buffer from its start: keep the head, read the tail, join them.
+    constexpr std::uint32_t wholeReply = protocol::ReadReplyLength(kByteReadBytes);
     std::array<std::uint8_t, kIdentityReplyLength> head{};
     std::copy_n(s.ReceiveBuffer.begin(), head.size(), head.begin());
-    s.ReceiveLength = kWholeByteReplyLength - kIdentityReplyLength;
+    s.ReceiveLength = wholeReply - kIdentityReplyLength;
     ReceiveFrame(c);
     const bool received = s.LinkStatus == FT_OK;
     std::copy_backward(s.ReceiveBuffer.begin(), s.ReceiveBuffer.begin() + s.ReceiveLength,
-                       s.ReceiveBuffer.begin() + kWholeByteReplyLength);
+                       s.ReceiveBuffer.begin() + wholeReply);
     std::copy(head.begin(), head.end(), s.ReceiveBuffer.begin());
-    s.ReceiveLength = kWholeByteReplyLength;
-    return received && protocol::ReadReplyChecksumValid(s, kIdentityAddress, kWholeByteReplyLength - 4);
+    s.ReceiveLength = wholeReply;
+    return received && protocol::ReadReplyChecksumValid(s, kIdentityAddress, kByteReadBytes);
 }
 
 Exit ReadIdentity(Context& c) {
