@@ -9,23 +9,75 @@ D2xxDriver::D2xxDriver(std::unique_ptr<D2xxLibrary> library)
     : library_(std::move(library)), f_(library_->Functions()) {}
 
 std::vector<AdapterListing> D2xxDriver::ListAdapters() {
+    return f_.HasDeviceList() ? ListFromDeviceList() : ListByDescription();
+}
+
+void D2xxDriver::ProbeOpen(AdapterListing& listing, const char* arg, std::uint32_t flags) {
+    FtHandle handle = nullptr;
+    listing.openStatus = FT_OpenEx(arg, flags, &handle);
+    if (listing.openStatus == FT_OK) {
+        FT_Close(handle);
+    } else if (listing.openStatus == FT_DEVICE_NOT_OPENED) {
+        listing.warnings.push_back(D2xxBlockedNote());
+    }
+}
+
+std::vector<AdapterListing> D2xxDriver::ListByDescription() {
     std::vector<AdapterListing> listings;
     for (const auto& info : kAdapterKinds) {
         const std::string description(info.description);
-        FtHandle handle = nullptr;
         AdapterListing listing;
         listing.description = description;
-        listing.openStatus = FT_OpenEx(description.c_str(), FT_OPEN_BY_DESCRIPTION, &handle);
-        if (listing.openStatus == FT_OK) {
-            FT_Close(handle);
-        } else if (listing.openStatus == FT_DEVICE_NOT_OPENED) {
-            listing.warnings.push_back(D2xxBlockedNote());
-        } else {
-            continue;  // not attached
+        ProbeOpen(listing, description.c_str(), FT_OPEN_BY_DESCRIPTION);
+        if (listing.openStatus != FT_OK && listing.openStatus != FT_DEVICE_NOT_OPENED) continue;  // not attached
+        listing.warnings.push_back(
+            "the D2XX library has no device-information calls (FT_CreateDeviceInfoList, FT_GetDeviceInfoDetail): "
+            "serial numbers are unknown and --adapter cannot be used");
+        listings.push_back(std::move(listing));
+    }
+    return listings;
+}
+
+std::vector<AdapterListing> D2xxDriver::ListFromDeviceList() {
+    std::vector<AdapterListing> listings;
+    std::uint32_t count = 0;
+    if (f_.createDeviceInfoList(&count) != FT_OK) return listings;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t flags = 0, type = 0, id = 0, location = 0;
+        char serial[kD2xxSerialBytes + 1] = {};
+        char description[kD2xxDescriptionBytes + 1] = {};
+        FtHandle handle = nullptr;
+        if (f_.getDeviceInfoDetail(i, &flags, &type, &id, &location, serial, description, &handle) != FT_OK) continue;
+        AdapterListing listing;
+        listing.description = description;
+        listing.serial = serial;
+        if ((flags & kD2xxFlagOpened) != 0) {
+            listing.openStatus = FT_DEVICE_NOT_OPENED;
+            listing.warnings.push_back(BusyNote());
+        } else if (AdapterKindOf(listing.description) != kNoAdapter && !listing.serial.empty()) {
+            ProbeOpen(listing, listing.serial.c_str(), FT_OPEN_BY_SERIAL_NUMBER);
         }
         listings.push_back(std::move(listing));
     }
     return listings;
+}
+
+FtStatus D2xxDriver::FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept {
+    description.clear();
+    serial.clear();
+    if (f_.getDeviceInfo == nullptr) return FT_NOT_SUPPORTED;
+    std::uint32_t type = 0, id = 0;
+    char serialText[kD2xxSerialBytes + 1] = {};
+    char descriptionText[kD2xxDescriptionBytes + 1] = {};
+    const FtStatus status = f_.getDeviceInfo(h, &type, &id, serialText, descriptionText, nullptr);
+    if (status != FT_OK) return status;
+    try {
+        description = descriptionText;
+        serial = serialText;
+    } catch (...) {
+        return FT_INSUFFICIENT_RESOURCES;
+    }
+    return FT_OK;
 }
 
 FtStatus D2xxDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept {

@@ -14,10 +14,15 @@ public:
     explicit D2xxDriver(std::unique_ptr<D2xxLibrary> library);
 
     std::string Name() const override { return "d2xx"; }
-    // The library offers no listing among the thirteen calls, so each of the three
-    // adapter descriptions is tried with FT_OpenEx and closed again; an adapter that
-    // is present but will not open is listed with a note on why that usually is.
+    // With the library's device-information calls: every device it lists, with its
+    // serial; each of ours not open elsewhere is opened by serial and closed again to
+    // see whether it can be. Without them each of the three adapter descriptions is
+    // tried with FT_OpenEx and closed again, and every listing notes that serials are
+    // unknown. An adapter that is present but will not open is listed with a note on
+    // why that usually is.
     std::vector<AdapterListing> ListAdapters() override;
+    // FT_GetDeviceInfo when the library has it, else FT_NOT_SUPPORTED.
+    FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept override;
 
     FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override;
     FtStatus FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept override;
@@ -39,6 +44,11 @@ public:
     FtStatus FT_Close(FtHandle h) noexcept override;
 
 private:
+    std::vector<AdapterListing> ListByDescription();
+    std::vector<AdapterListing> ListFromDeviceList();
+    // FT_OK, or FT_DEVICE_NOT_OPENED with the usual reason noted in `listing`.
+    void ProbeOpen(AdapterListing& listing, const char* arg, std::uint32_t flags);
+
     std::unique_ptr<D2xxLibrary> library_;
     const D2xxFunctions& f_;
 };

@@ -71,6 +71,9 @@ bool D2xxLibrary::Bind(const std::function<void*(const char* name)>& resolve, D2
     Assign(f.read, symbols[10]);
     Assign(f.purge, symbols[11]);
     Assign(f.close, symbols[12]);
+    Assign(f.createDeviceInfoList, resolve(std::string(kD2xxOptionalFunctionNames[0]).c_str()));
+    Assign(f.getDeviceInfoDetail, resolve(std::string(kD2xxOptionalFunctionNames[1]).c_str()));
+    Assign(f.getDeviceInfo, resolve(std::string(kD2xxOptionalFunctionNames[2]).c_str()));
     out = f;
     return true;
 }

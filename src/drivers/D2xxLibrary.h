@@ -1,6 +1,7 @@
 #pragma once
-// The vendor's D2XX library, loaded at run time: exactly the thirteen functions the
-// driver interface needs are resolved, no other symbol. The prototypes follow the
+// The vendor's D2XX library, loaded at run time: the thirteen functions the driver
+// interface needs are resolved, and the three device-information calls when the
+// library has them; no other symbol. The prototypes follow the
 // vendor's published documentation, written with fixed-width types: FT_STATUS, DWORD
 // and ULONG are 32-bit unsigned, FT_HANDLE is a pointer, UCHAR and USHORT are 8 and 16
 // bits; the calls are __stdcall on 32-bit Windows.
@@ -39,7 +40,23 @@ struct D2xxFunctions {
     Status(VT_D2XX_CALL* read)(Handle h, void* buffer, std::uint32_t count, std::uint32_t* returned) = nullptr;
     Status(VT_D2XX_CALL* purge)(Handle h, std::uint32_t mask) = nullptr;
     Status(VT_D2XX_CALL* close)(Handle h) = nullptr;
+
+    // The device-information calls, optional: older or trimmed libraries lack them,
+    // and then these stay null. Serial buffers hold 16 bytes, descriptions 64.
+    Status(VT_D2XX_CALL* createDeviceInfoList)(std::uint32_t* count) = nullptr;
+    Status(VT_D2XX_CALL* getDeviceInfoDetail)(std::uint32_t index, std::uint32_t* flags, std::uint32_t* type,
+                                              std::uint32_t* id, std::uint32_t* locationId, void* serial,
+                                              void* description, Handle* handle) = nullptr;
+    Status(VT_D2XX_CALL* getDeviceInfo)(Handle h, std::uint32_t* type, std::uint32_t* id, char* serial,
+                                        char* description, void* reserved) = nullptr;
+
+    bool HasDeviceList() const { return createDeviceInfoList != nullptr && getDeviceInfoDetail != nullptr; }
 };
+
+constexpr std::size_t kD2xxSerialBytes = 16;
+constexpr std::size_t kD2xxDescriptionBytes = 64;
+// FT_GetDeviceInfoDetail's flags: the device is open in some process.
+constexpr std::uint32_t kD2xxFlagOpened = 1;
 
 // The thirteen names, in the order they are resolved.
 constexpr std::array<std::string_view, 13> kD2xxFunctionNames{
@@ -47,6 +64,10 @@ constexpr std::array<std::string_view, 13> kD2xxFunctionNames{
     "FT_SetLatencyTimer", "FT_SetUSBParameters", "FT_SetDataCharacteristics",
     "FT_SetChars",      "FT_SetTimeouts",      "FT_Write",        "FT_Read",
     "FT_Purge",         "FT_Close"};
+
+// Resolved when present; a library without them still loads.
+constexpr std::array<std::string_view, 3> kD2xxOptionalFunctionNames{
+    "FT_CreateDeviceInfoList", "FT_GetDeviceInfoDetail", "FT_GetDeviceInfo"};
 
 // Where the library is looked for when none is named.
 constexpr std::string_view kD2xxPathVariable = "VANTORELLE_D2XX_LIBRARY";
@@ -59,7 +80,7 @@ public:
     // nullptr and a one-line `error` when the file does not load or lacks a function.
     static std::unique_ptr<D2xxLibrary> Load(const std::string& path, std::string& error);
     // Resolves each of the thirteen names once through `resolve`; false and the first
-    // missing name in `error` when one is absent.
+    // missing name in `error` when one is absent. The optional names are resolved too.
     static bool Bind(const std::function<void*(const char* name)>& resolve, D2xxFunctions& out,
                      std::string& error);
 

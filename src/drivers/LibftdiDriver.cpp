@@ -15,6 +15,7 @@ struct LibftdiDriver::Port {
     std::uint32_t readTimeoutMs = 0;
     std::uint32_t writeTimeoutMs = 0;
     std::uint8_t bitMode = 0;
+    UsbDeviceStrings strings;  // as read when it was opened
 };
 
 struct LibftdiDriver::FoundDevice {
@@ -94,7 +95,7 @@ FtStatus LibftdiDriver::Scan(FtdiContext& ctx, std::vector<FoundDevice>& found) 
 FtStatus LibftdiDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept {
     if (arg == nullptr || handle == nullptr) return FT_INVALID_PARAMETER;
     *handle = nullptr;
-    if (flags != FT_OPEN_BY_DESCRIPTION) return FT_NOT_SUPPORTED;
+    if (flags != FT_OPEN_BY_DESCRIPTION && flags != FT_OPEN_BY_SERIAL_NUMBER) return FT_NOT_SUPPORTED;
     try {
         auto ctx = api_->NewContext();
         if (!ctx) return FT_INSUFFICIENT_RESOURCES;
@@ -104,7 +105,8 @@ FtStatus LibftdiDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle
         const std::string_view wanted(arg);
         bool matchedButClosed = false;
         for (const auto& device : devices) {
-            if (device.strings.product != wanted) continue;
+            const std::string& name = flags == FT_OPEN_BY_SERIAL_NUMBER ? device.strings.serial : device.strings.product;
+            if (name != wanted) continue;
             // Known only from the system's record: this user cannot open it.
             if (device.stringsResult != 0 || ctx->OpenDevice(device.token) != 0) {
                 ctx->Close();
@@ -114,6 +116,7 @@ FtStatus LibftdiDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle
             ctx->SetUsbWriteTimeout(kTransferTimeoutMs);
             auto port = std::make_unique<Port>();
             port->ctx = std::move(ctx);
+            port->strings = device.strings;
             *handle = port.get();
             ports_.push_back(std::move(port));
             return FT_OK;
@@ -122,6 +125,20 @@ FtStatus LibftdiDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle
     } catch (const std::bad_alloc&) {
         return FT_INSUFFICIENT_RESOURCES;
     }
+}
+
+FtStatus LibftdiDriver::FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept {
+    description.clear();
+    serial.clear();
+    const Port* port = Find(h);
+    if (port == nullptr) return FT_INVALID_HANDLE;
+    try {
+        description = port->strings.product;
+        serial = port->strings.serial;
+    } catch (const std::bad_alloc&) {
+        return FT_INSUFFICIENT_RESOURCES;
+    }
+    return FT_OK;
 }
 
 FtStatus LibftdiDriver::FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept {

@@ -1,8 +1,9 @@
 #pragma once
 // The adapter driver on libftdi1, keeping the vendor's semantics for every call:
-//  - FT_OpenEx scans every FT232R and FT-X bridge, reads each one's product string
-//    through a separate context, compares it exactly and opens the first match that
-//    opens. Status 2 when no bridge carries the description, 3 when one does but
+//  - FT_OpenEx scans every FT232R and FT-X bridge, reads each one's product and
+//    serial strings through a separate context, compares the description (or, with
+//    FT_OPEN_BY_SERIAL_NUMBER, the serial) exactly and opens the first match that
+//    opens. FT_GetDeviceInfo answers from the strings read then. Status 2 when no bridge carries the description, 3 when one does but
 //    none of those can be opened (no permission, or in use).
 //  - FT_SetBaudRate sets exactly the rate asked for, also while CBUS bit-bang is on
 //    (libftdi would multiply it by 4 there).
@@ -43,6 +44,7 @@ public:
     std::vector<AdapterListing> ListAdapters() override;
 
     FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override;
+    FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept override;
     FtStatus FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept override;
     FtStatus FT_SetBaudRate(FtHandle h, std::uint32_t baud) noexcept override;
     FtStatus FT_SetFlowControl(FtHandle h, std::uint16_t flow, std::uint8_t xon,

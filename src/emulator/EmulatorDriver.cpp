@@ -30,6 +30,8 @@ std::string_view DescriptionOf(AdapterKindCode kind) {
 
 }  // namespace
 
+std::string EmulatorDriver::SerialOf(std::size_t index) { return "EMU" + std::to_string(index + 1); }
+
 std::ostream& operator<<(std::ostream& out, const RecordedCall& call) {
     out << call.name << '(';
     const char* separator = "";
@@ -65,7 +67,7 @@ std::vector<AdapterListing> EmulatorDriver::ListAdapters() {
     for (std::size_t i = 0; i < adapters_.size(); ++i) {
         const Adapter& a = *adapters_[i];
         if (a.unplugged) continue;
-        listing.push_back({std::string(DescriptionOf(a.kind)), "EMU" + std::to_string(i + 1),
+        listing.push_back({std::string(DescriptionOf(a.kind)), SerialOf(i),
                            a.open ? FT_DEVICE_NOT_OPENED : FT_OK, {}});
     }
     return listing;
@@ -133,10 +135,12 @@ FtStatus EmulatorDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandl
     if (arg == nullptr || handle == nullptr) return Finish(call, FT_INVALID_PARAMETER);
     const auto& failing = faults_.Script().failingCalls;
     if (const auto it = failing.find("FT_OpenEx"); it != failing.end()) return Finish(call, it->second);
-    if (flags != FT_OPEN_BY_DESCRIPTION) return Finish(call, FT_INVALID_PARAMETER);
+    if (flags != FT_OPEN_BY_DESCRIPTION && flags != FT_OPEN_BY_SERIAL_NUMBER) return Finish(call, FT_INVALID_PARAMETER);
 
-    for (const auto& a : adapters_) {
-        if (a->unplugged || DescriptionOf(a->kind) != arg) continue;
+    for (std::size_t i = 0; i < adapters_.size(); ++i) {
+        const auto& a = adapters_[i];
+        const std::string name = flags == FT_OPEN_BY_SERIAL_NUMBER ? SerialOf(i) : std::string(DescriptionOf(a->kind));
+        if (a->unplugged || name != arg) continue;
         if (a->open) return Finish(call, FT_DEVICE_NOT_OPENED);
         const AdapterKindCode kind = a->kind;
         *a = Adapter{};
@@ -146,6 +150,21 @@ FtStatus EmulatorDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandl
         return Finish(call, FT_OK);
     }
     return Finish(call, FT_DEVICE_NOT_FOUND);
+}
+
+FtStatus EmulatorDriver::FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept {
+    const auto call = Record("FT_GetDeviceInfo", {});
+    description.clear();
+    serial.clear();
+    Adapter* a = nullptr;
+    const FtStatus status = Admit(h, call, a);
+    if (status != FT_OK) return Finish(call, status);
+    for (std::size_t i = 0; i < adapters_.size(); ++i) {
+        if (adapters_[i].get() != a) continue;
+        description = DescriptionOf(a->kind);
+        serial = SerialOf(i);
+    }
+    return Finish(call, FT_OK);
 }
 
 FtStatus EmulatorDriver::FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept {

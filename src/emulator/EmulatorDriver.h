@@ -69,7 +69,10 @@ public:
     bool IsEmulated() const noexcept override { return true; }
     std::vector<AdapterListing> ListAdapters() override;
 
+    // Opens by description or by serial number; the adapters' serials are EMU1, EMU2, ...
+    // in the order the set-up lists them.
     FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override;
+    FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept override;
     FtStatus FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept override;
     FtStatus FT_SetBaudRate(FtHandle h, std::uint32_t baud) noexcept override;
     FtStatus FT_SetFlowControl(FtHandle h, std::uint16_t flow, std::uint8_t xon, std::uint8_t xoff) noexcept override;
@@ -85,6 +88,9 @@ public:
     FtStatus FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t count, std::uint32_t* returned) noexcept override;
     FtStatus FT_Purge(FtHandle h, std::uint32_t mask) noexcept override;
     FtStatus FT_Close(FtHandle h) noexcept override;
+
+    // The serial number of the adapter at `index` in the set-up's list.
+    static std::string SerialOf(std::size_t index);
 
     // Inspection, for tests and demos.
     const EmulatorSetup& Setup() const { return setup_; }

@@ -25,10 +25,10 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 12> kNames{{
     {FaultKind::PurgeFail, "purgefail"},
 }};
 
-constexpr std::array<std::string_view, 13> kCallNames{
+constexpr std::array<std::string_view, 14> kCallNames{
     "FT_OpenEx",  "FT_SetBitMode", "FT_SetBaudRate", "FT_SetFlowControl", "FT_SetLatencyTimer",
     "FT_SetUSBParameters", "FT_SetDataCharacteristics", "FT_SetChars", "FT_SetTimeouts",
-    "FT_Write", "FT_Read", "FT_Purge", "FT_Close",
+    "FT_Write", "FT_Read", "FT_Purge", "FT_Close", "FT_GetDeviceInfo",
 };
 
 constexpr std::size_t kMaxScriptedExchanges = 1'000'000;

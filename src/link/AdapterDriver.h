@@ -31,6 +31,7 @@ enum FtStatusCode : FtStatus {
     FT_OTHER_ERROR = 18,
 };
 
+constexpr std::uint32_t FT_OPEN_BY_SERIAL_NUMBER = 1;
 constexpr std::uint32_t FT_OPEN_BY_DESCRIPTION = 2;
 constexpr std::uint32_t FT_PURGE_RX = 1;
 constexpr std::uint32_t FT_PURGE_TX = 2;
@@ -57,10 +58,18 @@ public:
     // Every bridge of the family the backend can see, attached or not one of ours.
     virtual std::vector<AdapterListing> ListAdapters() = 0;
 
-    // Opens the first adapter whose USB description equals `arg` exactly
-    // (flags FT_OPEN_BY_DESCRIPTION). Status 2 when none matches, 3 when one
-    // matches but cannot be opened.
+    // Opens the first adapter whose USB description (flags FT_OPEN_BY_DESCRIPTION)
+    // or USB serial number (FT_OPEN_BY_SERIAL_NUMBER) equals `arg` exactly. Status 2
+    // when none matches, 3 when one matches but cannot be opened.
     virtual FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept = 0;
+    // The USB description and serial number of an open adapter. Backends that cannot
+    // tell answer FT_NOT_SUPPORTED.
+    virtual FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept {
+        static_cast<void>(h);
+        description.clear();
+        serial.clear();
+        return FT_NOT_SUPPORTED;
+    }
     // mask: CBUS pin directions (high nibble) and levels (low nibble); mode 0x20 = CBUS bit-bang.
     virtual FtStatus FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept = 0;
     virtual FtStatus FT_SetBaudRate(FtHandle h, std::uint32_t baud) noexcept = 0;

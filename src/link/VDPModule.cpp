@@ -48,12 +48,37 @@ bool Configure(Context& c, const AdapterKindInfo& info) {
     return true;
 }
 
-}  // namespace
+const AdapterKindInfo* KindInfo(std::string_view description) {
+    const auto* info = std::find_if(kAdapterKinds.begin(), kAdapterKinds.end(),
+                                    [&](const AdapterKindInfo& k) { return k.description == description; });
+    return info == kAdapterKinds.end() ? nullptr : info;
+}
 
-void OpenAdapter(Context& c) {
+// Opens by serial number and learns the adapter's kind from its description.
+const AdapterKindInfo* OpenSerial(Context& c, const std::string& serial) {
     auto& s = c.state;
-    const AdapterKindInfo* info = FindAttachedAdapter(c);
+    FtHandle handle = nullptr;
+    s.LinkStatus = c.driver.FT_OpenEx(serial.c_str(), FT_OPEN_BY_SERIAL_NUMBER, &handle);
+    if (s.LinkStatus != FT_OK) return nullptr;
+    std::string description;
+    std::string foundSerial;
+    s.LinkStatus = c.driver.FT_GetDeviceInfo(handle, description, foundSerial);
+    const AdapterKindInfo* info = s.LinkStatus == FT_OK ? KindInfo(description) : nullptr;
+    if (info != nullptr) {
+        s.AdapterHandle = handle;
+        return info;
+    }
+    // Not one of ours, or it cannot say what it is: it is closed untouched.
+    c.driver.FT_Close(handle);
+    if (s.LinkStatus == FT_OK) s.LinkStatus = FT_INVALID_PARAMETER;
+    return nullptr;
+}
+
+// Configures the adapter just opened; on failure it is closed with the failing status kept.
+void ConfigureOpened(Context& c, const AdapterKindInfo* info) {
+    auto& s = c.state;
     if (info == nullptr) {
+        s.AdapterHandle = nullptr;
         s.AdapterKind = kNoAdapter;
         return;
     }
@@ -66,6 +91,17 @@ void OpenAdapter(Context& c) {
         return;
     }
     s.LinkStatus = FT_OK;
+}
+
+}  // namespace
+
+void OpenAdapter(Context& c) { ConfigureOpened(c, FindAttachedAdapter(c)); }
+
+void OpenAdapterBySerial(Context& c, const std::string& serial) { ConfigureOpened(c, OpenSerial(c, serial)); }
+
+AdapterKindCode AdapterKindOf(std::string_view description) {
+    const AdapterKindInfo* info = KindInfo(description);
+    return info == nullptr ? kNoAdapter : info->kind;
 }
 
 void CloseAdapter(Context& c) {

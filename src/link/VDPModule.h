@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/Context.h"
@@ -43,6 +44,14 @@ constexpr std::uint8_t kBlank = 0x20;
 // LinkStatus 0 when an adapter is open and configured; otherwise the failing call's
 // status, with nothing left open. Takes at least the two start-up read time-outs.
 void OpenAdapter(Context& c);
+// Opens the adapter with USB serial number `serial`, whatever its kind, and configures
+// it as OpenAdapter configures that kind, which its USB description gives. LinkStatus
+// 0 when it is open and configured; FT_DEVICE_NOT_FOUND when no adapter has that
+// serial, FT_INVALID_PARAMETER when the one that has it is not one of the three
+// kinds (it is closed again); otherwise the failing call's status, nothing left open.
+void OpenAdapterBySerial(Context& c, const std::string& serial);
+// The kind whose USB description is `description`; kNoAdapter for any other.
+AdapterKindCode AdapterKindOf(std::string_view description);
 // Drives CBUS pin 2 high again and closes the adapter; does nothing without one.
 void CloseAdapter(Context& c);
 // Writes SendLength bytes of SendBuffer. On the serial link it also reads back the

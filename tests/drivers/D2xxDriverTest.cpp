@@ -54,7 +54,8 @@ struct StandInRig {
     std::unique_ptr<Context> context;
 };
 
-TEST(D2xxLibrary, ResolvesExactlyTheThirteenFunctions) {
+// The thirteen it needs, then the three optional device-information calls.
+TEST(D2xxLibrary, ResolvesTheThirteenFunctionsThenTheDeviceInformationCalls) {
     void* module = dlopen(VT_STANDIN_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     std::vector<std::string> asked;
@@ -70,7 +71,11 @@ TEST(D2xxLibrary, ResolvesExactlyTheThirteenFunctions) {
     EXPECT_EQ(asked, (std::vector<std::string>{"FT_OpenEx", "FT_SetBitMode", "FT_SetBaudRate", "FT_SetFlowControl",
                                                "FT_SetLatencyTimer", "FT_SetUSBParameters",
                                                "FT_SetDataCharacteristics", "FT_SetChars", "FT_SetTimeouts",
-                                               "FT_Write", "FT_Read", "FT_Purge", "FT_Close"}));
+                                               "FT_Write", "FT_Read", "FT_Purge", "FT_Close",
+                                               "FT_CreateDeviceInfoList", "FT_GetDeviceInfoDetail",
+                                               "FT_GetDeviceInfo"}));
+    EXPECT_TRUE(functions.HasDeviceList());
+    EXPECT_NE(functions.getDeviceInfo, nullptr);
     dlclose(module);
 }
 

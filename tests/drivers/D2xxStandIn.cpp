@@ -1,6 +1,6 @@
 // A stand-in for the vendor's D2XX library, built only for the tests: it exports the
-// thirteen functions the D2XX backend resolves (nothing else) and answers them from
-// the emulator. Point VANTORELLE_D2XX_LIBRARY at it to run the updater on it.
+// thirteen functions the D2XX backend needs and the three device-information calls
+// (nothing else) and answers them from the emulator. Point VANTORELLE_D2XX_LIBRARY at it to run the updater on it.
 //
 // The emulated set-up comes from VANTORELLE_STANDIN_SETUP (the emulator's text form;
 // unset or empty: the default set-up). It is read afresh by every FT_OpenEx made while
@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
+#include <vector>
+#include <cstring>
 #include <string>
 
 #include "emulator/EmulatorDriver.h"
@@ -22,6 +25,15 @@ using Status = std::uint32_t;
 
 std::unique_ptr<vt::emu::EmulatorDriver> emulator;
 int openHandles = 0;
+#ifndef VT_STANDIN_WITHOUT_INFO
+std::vector<vt::AdapterListing> deviceList;  // as FT_CreateDeviceInfoList last saw it
+
+// Copies `text` into a buffer of the vendor's fixed size, always terminated.
+void CopyText(const std::string& text, char* out, std::size_t size) {
+    std::memset(out, 0, size);
+    std::memcpy(out, text.data(), std::min(text.size(), size - 1));
+}
+#endif
 
 void StartFreshSetUp() {
     const char* text = std::getenv("VANTORELLE_STANDIN_SETUP");
@@ -78,4 +90,42 @@ VT_STANDIN_EXPORT Status FT_Read(void* h, void* buffer, std::uint32_t count, std
 }
 #ifndef VT_STANDIN_WITHOUT_PURGE
 VT_STANDIN_EXPORT Status FT_Purge(void* h, std::uint32_t mask) { VT_FORWARD(FT_Purge, h, mask); }
+#endif
+
+#ifndef VT_STANDIN_WITHOUT_INFO
+VT_STANDIN_EXPORT Status FT_CreateDeviceInfoList(std::uint32_t* count) {
+    if (openHandles == 0) StartFreshSetUp();
+    if (!emulator) return vt::FT_OTHER_ERROR;
+    deviceList = emulator->ListAdapters();
+    *count = static_cast<std::uint32_t>(deviceList.size());
+    return vt::FT_OK;
+}
+
+VT_STANDIN_EXPORT Status FT_GetDeviceInfoDetail(std::uint32_t index, std::uint32_t* flags, std::uint32_t* type,
+                                                std::uint32_t* id, std::uint32_t* location, void* serial,
+                                                void* description, void** handle) {
+    if (index >= deviceList.size()) return vt::FT_DEVICE_NOT_FOUND;
+    const auto& entry = deviceList[index];
+    *flags = entry.openStatus == vt::FT_DEVICE_NOT_OPENED ? 1 : 0;
+    *type = 5;  // an FT232R
+    *id = 0x04036001;
+    *location = index + 1;
+    CopyText(entry.serial, static_cast<char*>(serial), 16);
+    CopyText(entry.description, static_cast<char*>(description), 64);
+    *handle = nullptr;
+    return vt::FT_OK;
+}
+
+VT_STANDIN_EXPORT Status FT_GetDeviceInfo(void* h, std::uint32_t* type, std::uint32_t* id, char* serial,
+                                          char* description, void* /*reserved*/) {
+    if (!emulator) return vt::FT_INVALID_HANDLE;
+    std::string descriptionText, serialText;
+    const Status status = emulator->FT_GetDeviceInfo(h, descriptionText, serialText);
+    if (status != vt::FT_OK) return status;
+    *type = 5;
+    *id = 0x04036001;
+    CopyText(serialText, serial, 16);
+    CopyText(descriptionText, description, 64);
+    return vt::FT_OK;
+}
 #endif

@@ -95,12 +95,32 @@ TEST(LibftdiOpen, ScansForTheExactDescriptionAndSkipsWhatWillNotOpen) {
     }
 }
 
-TEST(LibftdiOpen, OnlyOpenByDescriptionIsOffered) {
+// By serial number the chip with that serial opens, whatever its description, and
+// says which adapter it is; the other chips stay closed.
+TEST(LibftdiOpen, BySerialOpensThatChipAndTellsItsDescription) {
+    FakeBus bus;
+    bus.Add(kProgrammer).serial = "VT01";
+    bus.Add("Vantorelle Serial Link").serial = "VT02";
+    auto driver = MakeDriver(bus);
+    FtHandle handle = nullptr;
+    EXPECT_EQ(driver->FT_OpenEx("VT03", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_DEVICE_NOT_FOUND);
+    ASSERT_EQ(driver->FT_OpenEx("VT02", FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+    EXPECT_EQ(bus.chips[0].opens, 0);
+    EXPECT_EQ(bus.chips[1].opens, 1);
+    std::string description, serial;
+    EXPECT_EQ(driver->FT_GetDeviceInfo(handle, description, serial), FT_OK);
+    EXPECT_EQ(description, "Vantorelle Serial Link");
+    EXPECT_EQ(serial, "VT02");
+    EXPECT_EQ(driver->FT_Close(handle), FT_OK);
+    EXPECT_EQ(driver->FT_GetDeviceInfo(handle, description, serial), FT_INVALID_HANDLE);
+}
+
+TEST(LibftdiOpen, OtherWaysOfOpeningAreRefused) {
     FakeBus bus;
     bus.Add(kProgrammer);
     auto driver = MakeDriver(bus);
     FtHandle handle = nullptr;
-    EXPECT_EQ(driver->FT_OpenEx(kProgrammer, 1 /* by serial number */, &handle), FT_NOT_SUPPORTED);
+    EXPECT_EQ(driver->FT_OpenEx(kProgrammer, 4 /* by location */, &handle), FT_NOT_SUPPORTED);
     EXPECT_EQ(driver->FT_OpenEx(nullptr, FT_OPEN_BY_DESCRIPTION, &handle), FT_INVALID_PARAMETER);
     EXPECT_EQ(bus.chips[0].opens, 0);
 }

@@ -19,6 +19,10 @@ public:
         Before("FT_OpenEx");
         return inner_.FT_OpenEx(arg, flags, handle);
     }
+    FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept override {
+        Before("FT_GetDeviceInfo");
+        return inner_.FT_GetDeviceInfo(h, description, serial);
+    }
     FtStatus FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept override {
         Before("FT_SetBitMode");
         return inner_.FT_SetBitMode(h, mask, mode);
