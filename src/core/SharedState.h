@@ -54,6 +54,9 @@ struct SharedState {
     std::int32_t RetryBudget = 50;
     std::int16_t ProgressCount = 0;
 
+    // Device memory as read back (backup and verify), in ImageBuffer's byte order.
+    std::vector<std::uint8_t> DeviceMemory;
+
     // Set when the user stopped a running flash; the flash procedures then show no
     // failure message of their own and the front end reports the interruption.
     bool FlashInterrupted = false;

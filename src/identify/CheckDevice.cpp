@@ -172,23 +172,13 @@ int ShownPicture(const Context& c) {
     return c.resources.FindPicture(id) ? id : kIdlePicture;
 }
 
-// The offered version is only ever read from a decoded image of the full size;
-// without one it is unknown and shows as "?.?".
-int OfferedVersion(const SharedState& s) {
-    const std::size_t index = s.DeviceCpuCode > layout::kLastWordAddressedCpu
-                                  ? layout::EndVersionIndex(static_cast<std::size_t>(s.ImageWordCount))
-                                  : layout::kIdentityVersionIndex;
-    if (s.OperationResult != 0 || index >= s.ImageBuffer.size()) return 0;
-    return IdentityDescramble(s.ImageBuffer[index]);
-}
-
 void ShowReadyScreen(Context& c) {
     auto& s = c.state;
     auto& screen = c.screen;
     screen.ShowPicture(ShownPicture(c));
     screen.SetDeviceName(s.DeviceDisplayName);
     DecodeFirmwareImage(c);
-    s.ImageVersion = OfferedVersion(s);
+    s.ImageVersion = OfferedImageVersion(s);
     screen.SetStatusText(
         ComposeVersionLine(s.DeviceTypeCode, FormatVersion(s.InstalledVersion), FormatVersion(s.ImageVersion)));
     screen.SetButtonVisible(kFindDevice, false);
@@ -219,6 +209,14 @@ Exit Identify(Context& c) {
 }
 
 }  // namespace
+
+int OfferedImageVersion(const SharedState& s) {
+    const std::size_t index = s.DeviceCpuCode > layout::kLastWordAddressedCpu
+                                  ? layout::EndVersionIndex(static_cast<std::size_t>(s.ImageWordCount))
+                                  : layout::kIdentityVersionIndex;
+    if (s.OperationResult != 0 || index >= s.ImageBuffer.size()) return 0;
+    return IdentityDescramble(s.ImageBuffer[index]);
+}
 
 void CheckDevice(Context& c) {
     const Exit exit = Identify(c);

@@ -9,4 +9,9 @@ namespace vt {
 // the CPU refusal (the checking screen stays).
 void CheckDevice(Context& c);
 
+// The version the decoded ImageBuffer offers the identified device: its scrambled
+// version byte (byte 34 on word-addressed devices, 2 x words - 2 on byte-addressed
+// ones). Only a decoded image of the full size has one; otherwise 0 ("?.?").
+int OfferedImageVersion(const SharedState& s);
+
 }  // namespace vt

@@ -1,0 +1,51 @@
+#pragma once
+// Reading device memory back without writing to it: a whole-memory backup, and the
+// ranges a flash plan writes, to compare with an image. Reads go through the same
+// frames as the block engines' verify passes; nothing here sends a write request.
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "core/Context.h"
+
+namespace vt {
+
+// Bytes [first, end) of device memory in address order, as ImageBuffer holds them
+// (on word-addressed devices bytes 2w and 2w + 1 are word w).
+struct MemorySpan {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    bool operator==(const MemorySpan&) const = default;
+};
+
+// Retries of one failed block read (purged and repeated) before the read fails.
+constexpr int kReadBlockAttempts = 50;
+
+// The bytes the flash plan of FirmwareImageId leaves holding the image on a device
+// of ImageWordCount words. Plan 105 writes the device's own bytes back at byte 32 and
+// bytes 48 to 63; those are not part of it.
+std::vector<MemorySpan> PlanWrittenSpans(const SharedState& s);
+// All of memory: 2 x ImageWordCount bytes.
+std::vector<MemorySpan> WholeMemory(const SharedState& s);
+
+// Reads `spans` (widened to whole read blocks) into DeviceMemory, which is resized to
+// 2 x ImageWordCount bytes; bytes outside the spans are zero. The identified
+// device's addressing decides the reads: 8-byte reads at every fourth word address on
+// word-addressed devices, 16-byte reads at every sixteenth byte address on
+// byte-addressed ones. Each reply needs its "RM" header and a right checksum; a
+// failed read is purged and repeated, at most kReadBlockAttempts times per block.
+// The progress bar counts blocks; events are pumped before every read.
+// OperationResult 0 when every block was read; -1 after the read error message, or
+// after a stop the user asked for (FlashInterrupted set, no message).
+void ReadDeviceMemory(Context& c, std::span<const MemorySpan> spans);
+
+// How DeviceMemory compares with ImageBuffer over some spans.
+struct MemoryComparison {
+    std::size_t differingBytes = 0;
+    std::vector<MemorySpan> differingRuns;  // consecutive differing bytes, in address order
+    bool Matches() const { return differingBytes == 0; }
+};
+MemoryComparison CompareWithImage(const SharedState& s, std::span<const MemorySpan> spans);
+
+}  // namespace vt

@@ -1,0 +1,37 @@
+#pragma once
+// A firmware file given by the user instead of a carried image: either a stored image
+// (the form of assets/images, four bytes per memory byte) or a plain memory dump (the
+// decoder's output, as a backup read from a device holds it). The checks decide
+// whether it may be written to the identified device; they never touch the device.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/SharedState.h"
+
+namespace vt {
+
+enum class ImageFileFormat { Stored, Dump };
+
+// The format a file of `bytes` bytes has: a stored image of 4096 or 8192 words
+// (32768 or 65536 bytes) or a dump of one (8192 or 16384 bytes); none for any other size.
+std::optional<ImageFileFormat> ImageFileFormatOfSize(std::size_t bytes);
+// True when a file of `bytes` bytes is a whole image of a catalogued size in `format`.
+bool ImageFileSizeFits(std::size_t bytes, ImageFileFormat format);
+// Device memory bytes the file holds (a quarter of a stored image's size).
+std::size_t ImageFileMemoryBytes(std::size_t bytes, ImageFileFormat format);
+
+// The file's memory bytes in address order (a stored image is decoded).
+std::vector<std::uint8_t> ImageFileMemory(std::span<const std::uint8_t> file, ImageFileFormat format);
+
+// Empty when `memory` may be written to the identified device in `s`; otherwise one
+// line naming what differs. Its size must be the device's (2 x ImageWordCount). On
+// word-addressed devices the identity it carries (scrambled, bytes 32 and 36) must
+// name a catalogue row that is flashed with the device's image and the device's CPU
+// code; on byte-addressed ones its last byte must be the end marker.
+std::string ImageFileRefusal(const SharedState& s, std::span<const std::uint8_t> memory);
+
+}  // namespace vt
