@@ -16,6 +16,7 @@ void CliScreen::SetProgressValue(double value) {
 
 void CliScreen::ShowMessage(std::string_view text, std::string_view title) {
     ++messages_;
+    lastTitle_ = title;
     reporter_.Message(title, text);
 }
 

@@ -39,6 +39,8 @@ public:
     bool Unloaded() const { return unloaded_; }
     // How many message boxes have been shown so far.
     int MessageCount() const { return messages_; }
+    // The title of the last message box shown; empty before the first.
+    const std::string& LastMessageTitle() const { return lastTitle_; }
 
 private:
     Reporter& reporter_;
@@ -49,6 +51,7 @@ private:
     double progressValue_ = 0;
     bool unloaded_ = false;
     int messages_ = 0;
+    std::string lastTitle_;
 };
 
 }  // namespace vt::cli

@@ -1,7 +1,7 @@
 #pragma once
 // Reports for programs: one JSON object per line on stdout for each event, with an
-// "event" field naming it (identified, progress, message, result). Messages also go
-// to stderr as text, as they do without --json.
+// "event" field naming it (identified, progress, message, verify, hint, result).
+// Messages and hints also go to stderr as text, as they do without --json.
 
 #include <iosfwd>
 
@@ -17,7 +17,8 @@ void WriteJsonLine(std::ostream& out, const nlohmann::ordered_json& object);
 
 class JsonReporter final : public Reporter {
 public:
-    JsonReporter(std::ostream& out, std::ostream& err);
+    // `quiet`: no progress events.
+    JsonReporter(std::ostream& out, std::ostream& err, bool quiet = false);
 
     void Identified(const IdentifiedDevice& device) override;
     // One event per whole percent moved, not one per block.
@@ -25,6 +26,8 @@ public:
     void Tick() override {}
     void FlashEnded(bool complete) override;
     void Message(std::string_view title, std::string_view text) override;
+    void Verified(const VerifyReport& report) override;
+    void Hint(std::string_view text) override;
     void Result(int exitStatus, std::string_view text) override;
 
 private:
@@ -32,6 +35,7 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
+    bool quiet_;
     ProgressThrottle throttle_;
     double value_ = 0;
     double max_ = 0;

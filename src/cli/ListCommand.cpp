@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/AdapterChoice.h"
 #include "cli/ExitStatus.h"
 #include "cli/JsonReporter.h"
 #include "cli/NoAdapterMessage.h"
@@ -13,20 +14,6 @@
 
 namespace vt::cli {
 namespace {
-
-std::string_view KindName(AdapterKindCode kind) {
-    switch (kind) {
-    case kDeviceProgrammer:
-        return "device programmer";
-    case kTelemetryStation:
-        return "telemetry station";
-    case kSerialLink:
-        return "serial link";
-    case kNoAdapter:
-        break;
-    }
-    return "none";
-}
 
 bool IsOurs(const AdapterListing& listing) {
     return std::any_of(kAdapterKinds.begin(), kAdapterKinds.end(),
@@ -44,7 +31,7 @@ void PrintText(std::ostream& out, const AdapterDriver& driver, const std::vector
     out << "Driver backend: " << driver.Name() << (driver.IsEmulated() ? " (emulated adapters)" : "") << '\n';
     for (const auto& info : kAdapterKinds) {
         char head[80];
-        std::snprintf(head, sizeof head, "  %-18s  %-30s  ", std::string(KindName(info.kind)).c_str(),
+        std::snprintf(head, sizeof head, "  %-18s  %-30s  ", std::string(AdapterKindName(info.kind)).c_str(),
                       ('"' + std::string(info.description) + '"').c_str());
         bool attached = false;
         for (const auto& listing : listings) {
@@ -75,7 +62,7 @@ void PrintJson(std::ostream& out, const AdapterDriver& driver, const std::vector
     WriteJsonLine(out, {{"event", "backend"}, {"name", driver.Name()}, {"emulated", driver.IsEmulated()}});
     for (const auto& info : kAdapterKinds) {
         nlohmann::ordered_json adapter{{"event", "adapter"},
-                               {"kind", KindName(info.kind)},
+                               {"kind", AdapterKindName(info.kind)},
                                {"kindCode", static_cast<int>(info.kind)},
                                {"description", info.description},
                                {"attached", false},

@@ -6,32 +6,118 @@
 namespace vt::cli {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Command>, 4> kCommands{{
+constexpr std::array<std::pair<std::string_view, Command>, 7> kCommands{{
     {"identify", Command::Identify},
     {"flash", Command::Flash},
+    {"read", Command::Read},
+    {"verify", Command::Verify},
     {"list", Command::List},
     {"images", Command::Images},
+    {"help", Command::Help},
 }};
 
-bool SetCommand(std::string_view word, Options& options, std::string& error) {
+std::optional<Command> CommandNamed(std::string_view word) {
     for (const auto& [name, command] : kCommands) {
-        if (word != name) continue;
-        if (options.command != Command::None) {
-            error = "only one command at a time (got a second one: '" + std::string(word) + "')";
+        if (word == name) return command;
+    }
+    return std::nullopt;
+}
+
+std::string_view NameOf(Command command) {
+    for (const auto& [name, c] : kCommands) {
+        if (c == command) return name;
+    }
+    return "";
+}
+
+// A word that is not an option: the command, then the command's own argument.
+bool TakeWord(std::string_view word, Options& options, std::string& error) {
+    if (options.command == Command::None) {
+        const auto command = CommandNamed(word);
+        if (!command) {
+            error = "unknown command '" + std::string(word) + "'";
             return false;
         }
-        options.command = command;
+        options.command = *command;
         return true;
     }
-    error = "unknown command '" + std::string(word) + "'";
+    if (options.command == Command::Read && options.readPath.empty()) {
+        options.readPath = std::string(word);
+        return true;
+    }
+    if (options.command == Command::Help && options.helpCommand == Command::None) {
+        const auto command = CommandNamed(word);
+        if (!command || *command == Command::Help) {
+            error = "help: unknown command '" + std::string(word) + "'";
+            return false;
+        }
+        options.helpCommand = *command;
+        return true;
+    }
+    if (CommandNamed(word)) {
+        error = "only one command at a time (got a second one: '" + std::string(word) + "')";
+    } else {
+        error = "unexpected argument '" + std::string(word) + "'";
+    }
     return false;
+}
+
+// `--name VALUE` or `--name=VALUE`; true when `arg` is that option (then `error` says
+// whether its value was missing).
+bool TakeValue(std::span<const std::string_view> args, std::size_t& i, std::string_view name,
+               std::string_view valueHint, std::optional<std::string>& value, std::string& error) {
+    const std::string_view arg = args[i];
+    if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
+        value = std::string(arg.substr(name.size() + 1));
+    } else if (arg == name) {
+        if (i + 1 == args.size() || args[i + 1].starts_with("-")) {
+            error = std::string(name) + " needs " + std::string(valueHint);
+            value.reset();
+            return true;
+        }
+        value = std::string(args[++i]);
+    } else {
+        return false;
+    }
+    if (value->empty()) error = std::string(name) + " needs " + std::string(valueHint);
+    return true;
+}
+
+bool SetFormat(const std::string& name, Options& options, std::string& error) {
+    if (name == "stored") {
+        options.imageFormat = ImageFormatChoice::Stored;
+    } else if (name == "dump") {
+        options.imageFormat = ImageFormatChoice::Dump;
+    } else {
+        error = "--format takes stored or dump, not '" + name + "'";
+        return false;
+    }
+    return true;
+}
+
+// Options that only some commands take.
+bool CheckCombination(const Options& options, bool formatGiven, std::string& error) {
+    const Command c = options.command;
+    const std::string name(NameOf(c));
+    if (c == Command::Read && options.readPath.empty()) {
+        error = "read needs the FILE to write the device's memory to";
+    } else if (options.imagePath && c != Command::Flash && c != Command::Verify) {
+        error = "--image goes with flash or verify, not with " + name;
+    } else if (formatGiven && !options.imagePath) {
+        error = "--format goes with --image";
+    } else if (options.adapterSerial && (c == Command::List || c == Command::Images)) {
+        error = "--adapter goes with identify, flash, read or verify, not with " + name;
+    }
+    return error.empty();
 }
 
 }  // namespace
 
 bool ParseOptions(std::span<const std::string_view> args, Options& options, std::string& error) {
+    bool formatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        std::optional<std::string> value;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {
@@ -40,57 +126,163 @@ bool ParseOptions(std::span<const std::string_view> args, Options& options, std:
             options.yes = true;
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--verbose" || arg == "-v") {
+            options.verbose = true;
+        } else if (arg == "--quiet" || arg == "-q") {
+            options.quiet = true;
         } else if (arg == "--emulate") {
             options.driver.emulateSpec = "";
         } else if (arg.starts_with("--emulate=")) {
             options.driver.emulateSpec = std::string(arg.substr(10));
-        } else if (arg == "--driver") {
-            if (i + 1 == args.size() || args[i + 1].starts_with("-")) {
-                error = "--driver needs a name: auto, libftdi, d2xx or emulator";
-                return false;
-            }
-            options.driver.name = std::string(args[++i]);
-        } else if (arg.starts_with("--driver=")) {
-            options.driver.name = std::string(arg.substr(9));
-        } else if (arg.starts_with("-")) {
+        } else if (TakeValue(args, i, "--driver", "a name: auto, libftdi, d2xx or emulator", value, error)) {
+            if (!error.empty()) return false;
+            options.driver.name = *value;
+        } else if (TakeValue(args, i, "--adapter", "the adapter's USB serial number (see 'vantorelle-cli list')",
+                             value, error)) {
+            if (!error.empty()) return false;
+            options.adapterSerial = value;
+        } else if (TakeValue(args, i, "--image", "a FILE: a stored image or a memory dump", value, error)) {
+            if (!error.empty()) return false;
+            options.imagePath = value;
+        } else if (TakeValue(args, i, "--format", "stored or dump", value, error)) {
+            if (!error.empty() || !SetFormat(*value, options, error)) return false;
+            formatGiven = true;
+        } else if (arg.starts_with("-") && arg != "-") {
             error = "unknown option '" + std::string(arg) + "'";
             return false;
-        } else if (!SetCommand(arg, options, error)) {
+        } else if (!TakeWord(arg, options, error)) {
             return false;
         }
     }
-    if (options.command == Command::None && !options.help && !options.version) {
+    if (options.help || options.version || options.command == Command::Help) return true;
+    if (options.command == Command::None) {
         error = "no command given";
         return false;
     }
-    return true;
+    return CheckCombination(options, formatGiven, error);
 }
 
 std::string UsageText() {
     return R"(Usage: vantorelle-cli COMMAND [OPTIONS]
 
-Identifies and flashes a device through the Device Programmer, Telemetry Station
-or Serial Link.
+Identifies, backs up, verifies and flashes a device through the Device Programmer,
+Telemetry Station or Serial Link.
 
 Commands:
   identify        find the device and show its name and firmware versions
   flash           identify the device, then write and verify its firmware
-  list            show which of the three adapters are attached
+  read FILE       identify the device and save its whole memory to FILE
+  verify          identify the device and compare its memory with the image
+  list            show the attached adapters: kind, description, serial, backend
   images          show every firmware image the updater carries
+  help COMMAND    show the usage of one command (also: COMMAND --help)
 
 Options:
+  --adapter SERIAL
+                  use the attached adapter with this USB serial number
+                  (identify, flash, read, verify; 'list' shows the serials)
+  --image FILE    flash or verify FILE instead of the carried image: a stored
+                  image or a memory dump as 'read' writes it
+  --format stored|dump
+                  how to read the --image FILE (default: from its size)
   --driver NAME   adapter driver: auto (default), libftdi, d2xx or emulator
-  --emulate[=SPEC]
-                  use an emulated adapter and device described by SPEC
+  --emulate[=SETUP]
+                  use an emulated adapter and device described by SETUP
                   (e.g. device=16 or type=0x10,cpu=10,adapter=serial)
   -y, --yes       flash without asking for confirmation
   --json          print one JSON object per line for each event
+  -v, --verbose   trace every driver call on stderr (bytes in hex, status, time)
+  -q, --quiet     no progress display: only messages and the result
   -h, --help      show this text
   --version       show the version
+
+Examples:
+  vantorelle-cli identify --emulate=device=16
+  vantorelle-cli flash --yes --adapter A12B3C4D
+  vantorelle-cli read backup.bin && vantorelle-cli flash --image backup.bin
+  vantorelle-cli verify --image backup.bin
 
 Exit status: 0 success, 1 failure reported (see the message on stderr),
 2 usage error, 3 no adapter found, 130 interrupted by Ctrl-C.
 )";
+}
+
+std::string CommandUsageText(Command command) {
+    switch (command) {
+    case Command::Identify:
+        return R"(Usage: vantorelle-cli identify [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
+                              [--json] [-v] [-q]
+
+Opens the adapter, identifies the device and prints the adapter used, the device's
+display name and its version line. Nothing is written to the device.
+
+Example:
+  vantorelle-cli identify --adapter A12B3C4D
+)";
+    case Command::Flash:
+        return R"(Usage: vantorelle-cli flash [--yes] [--image FILE [--format stored|dump]]
+                           [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
+                           [--json] [-v] [-q]
+
+Identifies the device, asks for confirmation (unless --yes), then writes and
+verifies its firmware: the image the updater carries for it, or FILE. FILE is a
+stored image or a memory dump as 'read' writes it; it must fit the device (size,
+catalogue row and CPU, or the end marker) or nothing is written. The question says
+when the offered version is older than the installed one or the same.
+
+Examples:
+  vantorelle-cli flash --yes --emulate=device=139
+  vantorelle-cli flash --image backup.bin          # restore a backup made by read
+)";
+    case Command::Read:
+        return R"(Usage: vantorelle-cli read FILE [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
+                               [--json] [-v] [-q]
+
+Identifies the device and reads its whole memory into FILE, a plain memory dump
+(the layout 'vantorelle-imagetool decode' writes). Nothing is written to the device.
+FILE appears only when the whole memory has been read.
+
+Example:
+  vantorelle-cli read backup.bin
+)";
+    case Command::Verify:
+        return R"(Usage: vantorelle-cli verify [--image FILE [--format stored|dump]] [--adapter SERIAL]
+                            [--driver NAME | --emulate[=SETUP]] [--json] [-v] [-q]
+
+Identifies the device and reads back every range a flash would write, comparing it
+with the carried image or FILE. Prints that it matches, or the first differing
+address, how many bytes differ and where. Exit 0 when it matches, 1 otherwise.
+Nothing is written to the device.
+
+Example:
+  vantorelle-cli verify --image backup.bin
+)";
+    case Command::List:
+        return R"(Usage: vantorelle-cli list [--driver NAME | --emulate[=SETUP]] [--json]
+
+Shows each attached adapter's kind, USB description and serial, whether it can be
+opened, and the driver backend. Opens no adapter for longer than a check.
+
+Example:
+  vantorelle-cli list
+)";
+    case Command::Images:
+        return R"(Usage: vantorelle-cli images [--json]
+
+Shows every image the updater carries: id, catalogue keys, sizes and version.
+
+Example:
+  vantorelle-cli images --json
+)";
+    case Command::Help:
+        return R"(Usage: vantorelle-cli help COMMAND
+
+Shows the usage of COMMAND: identify, flash, read, verify, list or images.
+)";
+    case Command::None:
+        break;
+    }
+    return UsageText();
 }
 
 }  // namespace vt::cli

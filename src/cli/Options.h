@@ -1,6 +1,7 @@
 #pragma once
 // The command line: one subcommand and the options around it, in any order.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,22 +10,36 @@
 
 namespace vt::cli {
 
-enum class Command { None, Identify, Flash, List, Images };
+enum class Command { None, Identify, Flash, Read, Verify, List, Images, Help };
+
+// How a firmware file given with --image is read.
+enum class ImageFormatChoice { BySize, Stored, Dump };
 
 struct Options {
     Command command = Command::None;
     DriverChoice driver;
+    std::optional<std::string> adapterSerial;  // --adapter: the adapter with this USB serial
+    std::optional<std::string> imagePath;      // --image: flash or verify this file
+    ImageFormatChoice imageFormat = ImageFormatChoice::BySize;
+    std::string readPath;                      // read FILE
     bool yes = false;      // flash without asking
     bool json = false;     // one JSON object per event on stdout
-    bool help = false;
+    bool verbose = false;  // every driver call on stderr
+    bool quiet = false;    // no progress, only messages and the result
+    bool help = false;     // --help: the usage of `command`, or of all
+    Command helpCommand = Command::None;  // help COMMAND
     bool version = false;
 };
 
 // Fills `options` from the arguments after the program name. False and a one-line
-// `error` for an unknown option or subcommand, a missing value or a second subcommand.
+// `error` for an unknown option or subcommand, a missing value, a second subcommand,
+// or an option the command does not take.
 bool ParseOptions(std::span<const std::string_view> args, Options& options, std::string& error);
 
-// The --help text.
+// The --help text: every command and option.
 std::string UsageText();
+// The usage of one command (`vantorelle-cli COMMAND --help`, `vantorelle-cli help COMMAND`);
+// UsageText() for Command::None.
+std::string CommandUsageText(Command command);
 
 }  // namespace vt::cli

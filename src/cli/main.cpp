@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "cli/DeviceCommand.h"
@@ -18,6 +19,16 @@
 
 using namespace vt::cli;
 
+namespace {
+
+// The terminal's width now (it may change while a flash runs); 0 when unknown.
+int TerminalColumns() {
+    winsize size{};
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
@@ -26,8 +37,8 @@ int main(int argc, char** argv) {
         std::cerr << "vantorelle-cli: " << error << "\nTry 'vantorelle-cli --help'.\n";
         return kExitUsage;
     }
-    if (options.help) {
-        std::cout << UsageText();
+    if (options.help || options.command == Command::Help) {
+        std::cout << CommandUsageText(options.command == Command::Help ? options.helpCommand : options.command);
         return kExitSuccess;
     }
     if (options.version) {
@@ -37,14 +48,18 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Reporter> reporter;
     if (options.json) {
-        reporter = std::make_unique<JsonReporter>(std::cout, std::cerr);
+        reporter = std::make_unique<JsonReporter>(std::cout, std::cerr, options.quiet);
     } else {
-        reporter = std::make_unique<TextReporter>(std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
+        TextStyle style{isatty(STDOUT_FILENO) == 1, options.quiet, options.command == Command::Identify,
+                        TerminalColumns};
+        reporter = std::make_unique<TextReporter>(std::cout, std::cerr, std::move(style));
     }
 
     switch (options.command) {
     case Command::Identify:
-    case Command::Flash: {
+    case Command::Flash:
+    case Command::Read:
+    case Command::Verify: {
         Console console{std::cin, std::cerr, isatty(STDIN_FILENO) == 1};
         return RunDeviceCommand(options, *reporter, console);
     }
@@ -53,6 +68,7 @@ int main(int argc, char** argv) {
     case Command::Images:
         return RunImages(options, *reporter, std::cout);
     case Command::None:
+    case Command::Help:
         break;
     }
     return kExitUsage;

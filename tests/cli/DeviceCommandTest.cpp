@@ -26,11 +26,13 @@ std::string OfferedVersionText(int imageId) {
     return image.size() > 34 ? FormatVersion(IdentityDescramble(image[34])) : "";
 }
 
-TEST(CliIdentify, PrintsTheDisplayNameThenTheVersionLine) {
+TEST(CliIdentify, PrintsTheAdapterThenTheDisplayNameThenTheVersionLine) {
     const auto run = RunCli({"identify", "--emulate=device=16,installed=0x21"});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_THAT(run.OutLines(),
-                ElementsAre("Unit D01", "Satellite Receiver: v2.1  -  Upgrading to: v" + OfferedVersionText(104)));
+                ElementsAre("Adapter: device programmer \"Vantorelle Device Programmer\", serial EMU1, backend "
+                            "emulator (emulated adapter)",
+                            "Unit D01", "Satellite Receiver: v2.1  -  Upgrading to: v" + OfferedVersionText(104)));
     EXPECT_THAT(run.err, IsEmpty());
 }
 
@@ -125,7 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"DriverWithoutName", {"identify", "--driver"}, "--driver"},
                       UsageCase{"BadEmulatorText", {"identify", "--emulate=foo=1"}, "foo"},
                       UsageCase{"BadEmulatorNumber", {"flash", "--yes", "--emulate=type=300"}, "type"},
-                      UsageCase{"UnknownDriver", {"list", "--driver", "usb"}, "usb"}),
+                      UsageCase{"UnknownDriver", {"list", "--driver", "usb"}, "usb"},
+                      UsageCase{"ReadWithoutFile", {"read", "--emulate"}, "read needs the FILE"},
+                      UsageCase{"ImageWithIdentify", {"identify", "--image", "x.bin"}, "--image goes with flash or verify"},
+                      UsageCase{"FormatWithoutImage", {"flash", "--yes", "--format", "dump"}, "--format goes with --image"},
+                      UsageCase{"UnknownFormat", {"flash", "--image", "x.bin", "--format", "hex"}, "stored or dump"},
+                      UsageCase{"AdapterWithList", {"list", "--adapter", "A1"}, "--adapter goes with"},
+                      UsageCase{"AdapterWithoutSerial", {"identify", "--adapter"}, "--adapter needs"},
+                      UsageCase{"HelpForNoCommand", {"help", "frobnicate"}, "frobnicate"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CliVersion, PrintsTheProgramVersion) {

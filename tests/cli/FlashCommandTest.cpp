@@ -35,9 +35,10 @@ TEST(CliFlash, IdentifiesThenShowsProgressLinesAtMostEveryFivePercentThenComplet
     const auto run = RunCli({"flash", "--yes", "--emulate=device=139"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const auto lines = run.OutLines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Unit G11");
-    EXPECT_THAT(lines[1], HasSubstr("Transmitter: v"));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_THAT(lines[0], HasSubstr("Adapter: device programmer"));
+    EXPECT_EQ(lines[1], "Unit G11");
+    EXPECT_THAT(lines[2], HasSubstr("Transmitter: v"));
     EXPECT_EQ(lines.back(), "Flash Complete!");
     EXPECT_TRUE(run.err.empty()) << run.err;
 
@@ -49,7 +50,7 @@ TEST(CliFlash, IdentifiesThenShowsProgressLinesAtMostEveryFivePercentThenComplet
     for (std::size_t i = 1; i < percents.size(); ++i) {
         EXPECT_GE(percents[i] - percents[i - 1], 5) << "lines " << i - 1 << " and " << i;
     }
-    EXPECT_EQ(lines.size(), 3 + percents.size()) << "only name, version, progress and the end";
+    EXPECT_EQ(lines.size(), 4 + percents.size()) << "only adapter, name, version, progress and the end";
 }
 
 struct DumpCase {

@@ -1,0 +1,86 @@
+#include "cli/ImageFileOption.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "identify/CheckDevice.h"
+#include "identify/ImageFile.h"
+#include "images/Decoder.h"
+#include "images/ImageCodec.h"
+
+namespace vt::cli {
+namespace {
+
+constexpr std::uint64_t kFillerSeed = 1;
+
+std::optional<ImageFileFormat> ChosenFormat(std::size_t size, ImageFormatChoice choice) {
+    switch (choice) {
+    case ImageFormatChoice::Stored:
+        return ImageFileSizeFits(size, ImageFileFormat::Stored) ? std::optional(ImageFileFormat::Stored) : std::nullopt;
+    case ImageFormatChoice::Dump:
+        return ImageFileSizeFits(size, ImageFileFormat::Dump) ? std::optional(ImageFileFormat::Dump) : std::nullopt;
+    case ImageFormatChoice::BySize:
+        break;
+    }
+    return ImageFileFormatOfSize(size);
+}
+
+std::string SizeError(const std::string& path, std::uintmax_t size, ImageFormatChoice choice) {
+    std::string expected = "a stored image of 32768 or 65536 bytes or a memory dump of 8192 or 16384 bytes";
+    if (choice == ImageFormatChoice::Stored) expected = "a stored image of 32768 or 65536 bytes";
+    if (choice == ImageFormatChoice::Dump) expected = "a memory dump of 8192 or 16384 bytes";
+    return "the image file " + path + " holds " + std::to_string(size) + " bytes; expected " + expected +
+           "; nothing was written";
+}
+
+}  // namespace
+
+std::optional<ImageFile> LoadImageFile(const std::string& path, ImageFormatChoice choice, std::string& error) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::is_regular_file(status)) {
+        error = "cannot read the image file " + path + ": " + (ec ? ec.message() : "not a regular file") +
+                "; nothing was written";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the image file " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto format = ec ? std::nullopt : ChosenFormat(static_cast<std::size_t>(size), choice);
+    if (!format) {
+        error = SizeError(path, ec ? 0 : size, choice);
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() != size) {
+        error = "cannot read the image file " + path + ": it changed while it was read";
+        return std::nullopt;
+    }
+    return ImageFile{path, ImageFileMemory(bytes, *format)};
+}
+
+Outcome ApplyImageFile(Context& c, OverlayResourceStore& store, const ImageFile& file) {
+    auto& s = c.state;
+    if (const std::string refusal = ImageFileRefusal(s, file.memory); !refusal.empty()) {
+        return {kExitFailure, "the image file " + file.path + " is refused: " + refusal + "; nothing was written",
+                Hint::RefusedImage};
+    }
+    // The flash plans decode their image from the store; the file takes the carried
+    // image's place there, in the stored form the decoder reads.
+    store.ReplaceImage(s.FirmwareImageId, EncodeStoredImage(file.memory, kFillerSeed));
+    DecodeFirmwareImage(c);
+    if (s.OperationResult != 0) {
+        return {kExitFailure, "the image file " + file.path + " could not be decoded; nothing was written",
+                Hint::RefusedImage};
+    }
+    s.ImageVersion = OfferedImageVersion(s);
+    return {};
+}
+
+}  // namespace vt::cli

@@ -1,0 +1,32 @@
+#pragma once
+// --image FILE: a firmware file flashed or verified instead of the carried image.
+// Its size is checked before any adapter is opened; whether it fits the device,
+// after identification and before anything is written.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Options.h"
+#include "cli/Outcome.h"
+#include "core/Context.h"
+#include "images/OverlayResourceStore.h"
+
+namespace vt::cli {
+
+struct ImageFile {
+    std::string path;
+    std::vector<std::uint8_t> memory;  // device memory bytes in address order
+};
+
+// Reads FILE: it must be a readable regular file of a size some catalogue row has
+// (in `format`, or in the format its size gives). nullopt and a one-line `error`
+// otherwise.
+std::optional<ImageFile> LoadImageFile(const std::string& path, ImageFormatChoice format, std::string& error);
+
+// Refuses a file that does not fit the identified device (exit 1, nothing written);
+// otherwise makes it the device's image in `store`, decodes it into ImageBuffer and
+// sets ImageVersion to the version it carries.
+Outcome ApplyImageFile(Context& c, OverlayResourceStore& store, const ImageFile& file);
+
+}  // namespace vt::cli

@@ -1,0 +1,35 @@
+#pragma once
+// How a device command ended, and what the user should try next.
+
+#include <string>
+#include <string_view>
+
+#include "cli/ExitStatus.h"
+
+namespace vt::cli {
+
+// What to try after a failure; each kind of trouble has its own advice.
+enum class Hint {
+    None,
+    NoAdapter,      // nothing attached, or not the adapter asked for
+    Permission,     // attached but cannot be opened
+    LostLink,       // the USB link went away
+    SilentDevice,   // the adapter answers, the device does not
+    NotFlashable,   // the device is refused for what it is
+    RefusedImage,   // the --image file does not fit the device
+    PartlyWritten,  // a flash stopped part-way
+    NotMatching,    // verify found differences
+};
+
+struct Outcome {
+    int status = kExitSuccess;
+    std::string text;  // success text, or the front end's own error line
+    Hint hint = Hint::None;
+};
+
+// The one line of advice for `hint`; empty for Hint::None.
+std::string_view HintText(Hint hint);
+// The advice after a message box that identification or a read showed, by its title.
+Hint HintForMessage(std::string_view title);
+
+}  // namespace vt::cli

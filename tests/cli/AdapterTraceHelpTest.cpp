@@ -1,0 +1,210 @@
+// --adapter, the adapter named in every identification, -v and -q, the advice after
+// a failure, the downgrade question, and each command's own help.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/CliProcess.h"
+#include "cli/ProgressText.h"
+
+namespace vt::test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+struct AdapterCase {
+    const char* name;
+    std::string attached;
+    std::string serial;
+    int exitStatus;
+    std::string line;  // the adapter line on stdout, or the error on stderr
+};
+void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
+
+class CliAdapter : public ::testing::TestWithParam<AdapterCase> {};
+
+TEST_P(CliAdapter, OpensTheAdapterWithThatSerialOrListsTheSerialsAttached) {
+    const auto& c = GetParam();
+    const auto run = RunCli({"identify", "--adapter", c.serial, "--emulate=device=1,adapter=" + c.attached});
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    if (c.exitStatus == 0) {
+        EXPECT_EQ(run.OutLines().front(), "Adapter: " + c.line);
+    } else {
+        EXPECT_THAT(run.ErrLines(), Contains("vantorelle-cli: " + c.line));
+        EXPECT_THAT(run.out, Not(HasSubstr("Unit A02")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneToThree, CliAdapter,
+    ::testing::Values(
+        AdapterCase{"OneFound", "serial", "EMU1", 0,
+                    "serial link \"Vantorelle Serial Link\", serial EMU1, backend emulator (emulated adapter)"},
+        AdapterCase{"OneMissing", "serial", "EMU2", 3,
+                    "no adapter with serial \"EMU2\" is attached; attached: EMU1 (serial link)"},
+        AdapterCase{"TwoFound", "programmer+telemetry", "EMU2", 0,
+                    "telemetry station \"Vantorelle Telemetry Station\", serial EMU2, backend emulator (emulated adapter)"},
+        AdapterCase{"TwoMissing", "programmer+telemetry", "A1B2", 3,
+                    "no adapter with serial \"A1B2\" is attached; attached: EMU1 (device programmer), EMU2 (telemetry station)"},
+        AdapterCase{"ThreeFound", "programmer+programmer+serial", "EMU2", 0,
+                    "device programmer \"Vantorelle Device Programmer\", serial EMU2, backend emulator (emulated adapter)"},
+        AdapterCase{"ThreeMissing", "programmer+programmer+serial", "EMU4", 3,
+                    "no adapter with serial \"EMU4\" is attached; attached: EMU1 (device programmer), "
+                    "EMU2 (device programmer), EMU3 (serial link)"},
+        AdapterCase{"NoneAttached", "none", "EMU1", 3, "no adapter with serial \"EMU1\" is attached; attached: none"}),
+    [](const auto& info) { return info.param.name; });
+
+// The JSON identification names the adapter and marks the emulated session.
+TEST(CliAdapter, JsonIdentificationCarriesTheAdapter) {
+    const auto run = RunCli({"identify", "--json", "--adapter=EMU2", "--emulate=device=16,adapter=programmer+serial"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto identified = nlohmann::json::parse(run.OutLines().front());
+    EXPECT_EQ(identified["event"], "identified");
+    EXPECT_EQ(identified["emulated"], true);
+    EXPECT_EQ(identified["adapterKind"], "serial link");
+    EXPECT_EQ(identified["adapterDescription"], "Vantorelle Serial Link");
+    EXPECT_EQ(identified["adapterSerial"], "EMU2");
+    EXPECT_EQ(identified["backend"], "emulator");
+}
+
+// -v shows each request and reply as the bytes of its frame: the hello "QDT" and its
+// echo, then the identity read "RM" at address 16.
+TEST(CliVerbose, TracesEachExchangeWithItsFrameBytes) {
+    const auto run = RunCli({"identify", "-v", "--emulate=device=1"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::regex line(R"(^\[ *\d+\.\d{6}\] (.*)$)");
+    std::vector<std::string> calls;
+    for (const auto& l : run.ErrLines()) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+        calls.push_back(m[1]);
+    }
+    EXPECT_THAT(calls, Contains("FT_OpenEx by description \"Vantorelle Device Programmer\" -> 0"));
+    const auto hello = std::find(calls.begin(), calls.end(), "FT_Write 51 44 54 -> 0 (3 written)");
+    ASSERT_NE(hello, calls.end());
+    ASSERT_LT(hello + 2, calls.end());
+    EXPECT_EQ(*(hello + 1), "FT_Read 3 -> 0: 51 44 54 (3 read)");
+    EXPECT_EQ(*(hello + 2), "FT_Write 52 4d 10 00 -> 0 (4 written)");
+    EXPECT_THAT(calls.back(), "FT_Close -> 0");
+    // Without -v nothing of it.
+    EXPECT_TRUE(RunCli({"identify", "--emulate=device=1"}).err.empty());
+}
+
+TEST(CliQuiet, FlashPrintsOnlyTheResult) {
+    const auto run = RunCli({"flash", "--yes", "-q", "--emulate=device=12"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "Flash Complete!\n");
+    EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+struct HintCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string hintPart;
+};
+
+// After each kind of failure a line says what to try next, and each kind has its own.
+TEST(CliHint, EachKindOfFailureSaysWhatToTryNext) {
+    const HintCase cases[] = {
+        {"lost link", {"identify", "--emulate=device=16,faults=fail@FT_Purge"}, "USB"},
+        {"silent device", {"identify", "--emulate=device=16,faults=noreply@1"}, "programming mode"},
+        {"permission", {"identify", "--emulate=faults=fail@FT_OpenEx:3"}, "udev rule"},
+        {"refused image", {"verify", "--image", "/dev/null", "--emulate=device=1"}, "give an image made for this device"},
+        {"partly written", {"flash", "--yes", "--emulate=device=32,faults=refuse@4-200"},
+         "identify and flash it again before use"},
+        {"no adapter", {"identify", "--emulate=adapter=none"}, "plug in"},
+    };
+    std::set<std::string> hints;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = RunCli(c.args);
+        EXPECT_NE(run.exitStatus, 0);
+        const auto lines = run.ErrLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_THAT(lines.back(), AllOf(StartsWith("vantorelle-cli: try next: "), HasSubstr(c.hintPart)));
+        hints.insert(lines.back());
+    }
+    EXPECT_EQ(hints.size(), std::size(cases));
+}
+
+struct VersionCase {
+    const char* installed;
+    std::string notePart;
+    bool downgrade;
+    bool same;
+};
+
+// Device 1's carried image is v2.4: the question says when that is older or the same,
+// and the JSON identification says so too.
+TEST(CliConfirm, SaysWhenTheOfferIsADowngradeOrAlreadyInstalled) {
+    const VersionCase cases[] = {{"0x23", "", false, false},
+                                 {"0x24", " (v2.4 is already installed)", false, true},
+                                 {"0x25", " (older than the installed v2.5: this is a downgrade)", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installed);
+        const std::string setup = std::string("--emulate=device=1,installed=") + c.installed;
+        CliRunOptions terminal;
+        terminal.terminal = true;
+        terminal.input = "n\n";
+        const auto run = RunCli({"flash", setup}, terminal);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_THAT(run.err, HasSubstr("Flash Unit A02 with firmware v2.4" + c.notePart + "? "));
+        const auto json = RunCli({"identify", "--json", setup});
+        const auto identified = nlohmann::json::parse(json.OutLines().front());
+        EXPECT_EQ(identified["downgrade"], c.downgrade);
+        EXPECT_EQ(identified["sameVersion"], c.same);
+    }
+}
+
+TEST(CliHelp, EachCommandHasItsOwnUsage) {
+    for (const std::string command : {"identify", "flash", "read", "verify", "list", "images"}) {
+        SCOPED_TRACE(command);
+        const auto asked = RunCli({command, "--help"});
+        EXPECT_EQ(asked.exitStatus, 0);
+        EXPECT_THAT(asked.out, AllOf(StartsWith("Usage: vantorelle-cli " + command), HasSubstr("Example")));
+        EXPECT_EQ(RunCli({"help", command}).out, asked.out);
+    }
+    const auto all = RunCli({"--help"});
+    for (const std::string word : {"identify", "flash", "read FILE", "verify", "list", "images", "help COMMAND",
+                                   "--adapter SERIAL", "--image FILE", "--format stored|dump", "--driver NAME",
+                                   "--emulate[=SETUP]", "--yes", "--json", "--verbose", "--quiet", "--version"}) {
+        EXPECT_THAT(all.out, HasSubstr(word));
+    }
+    for (const auto& run : {all, RunCli({"flash", "--help"}), RunCli({"identify", "--help"})}) {
+        EXPECT_THAT(run.out, Not(HasSubstr("SPEC")));
+    }
+}
+
+// However narrow the terminal, the bar stays shorter than a line, so a carriage
+// return redraws it in place; wide ones get the elapsed and remaining times.
+TEST(ProgressBar, FitsEveryTerminalWidth) {
+    using namespace std::chrono_literals;
+    for (int columns = 1; columns <= 200; ++columns) {
+        for (const double value : {0.0, 17.0, 100.0}) {
+            const std::string bar = cli::ProgressBarText(value, 100, 3725s, columns);
+            SCOPED_TRACE(bar);
+            EXPECT_LT(static_cast<int>(bar.size()), std::max(columns, cli::kMinimumColumns));
+            EXPECT_THAT(bar, AllOf(StartsWith("["), HasSubstr("%")));
+            if (columns >= 80) {
+                EXPECT_THAT(bar, AllOf(HasSubstr("elapsed"), HasSubstr("left")));
+            }
+        }
+    }
+}
+
+TEST(ProgressLines, CarryTheTimeLeft) {
+    using namespace std::chrono_literals;
+    EXPECT_EQ(cli::ProgressLineText("Reading", 25, 100, 10s), "Reading:  25% (25/100)  00:10 elapsed  00:30 left");
+}
+
+}  // namespace
+}  // namespace vt::test
