@@ -15,6 +15,7 @@
 #include "drivers/D2xxDriver.h"
 #include "drivers/DriverChoice.h"
 #include "flash/FlashDevice.h"
+#include "flash/ReadBack.h"
 #include "identify/CheckDevice.h"
 #include "link/VDPModule.h"
 #include "support/RecordingScreen.h"
@@ -224,3 +225,87 @@ TEST(D2xxThroughTheLink, FailuresReachTheUserAsOnAnyBackend) {
         CloseAdapter(context);
     }
 }
+
+namespace {
+
+struct D2xxSerialCase {
+    const char* attached;
+    const char* serial;
+    FtStatus status;
+    std::uint8_t kind;
+};
+
+// The same adapter choice and backup as on the emulator, through the vendor-shaped
+// library: FT_OpenEx by serial number and FT_GetDeviceInfo for the kind; the backup
+// equals the memory the stand-in's device dumps at close.
+TEST(D2xxThroughTheLink, OpensBySerialAndReadsTheWholeDevice) {
+    ScopedEnv library("VANTORELLE_D2XX_LIBRARY", VT_STANDIN_PATH);
+    const D2xxSerialCase cases[] = {
+        {"serial", "EMU1", FT_OK, kSerialLink},
+        {"programmer+telemetry", "EMU2", FT_OK, kTelemetryStation},
+        {"programmer+telemetry+serial", "EMU3", FT_OK, kSerialLink},
+        {"programmer+telemetry+serial", "EMU4", FT_DEVICE_NOT_FOUND, kNoAdapter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.attached) + " " + c.serial);
+        const std::string dump = testing::TempDir() + "d2xx-read-" + c.serial + ".bin";
+        std::remove(dump.c_str());
+        ScopedEnv setup("VANTORELLE_STANDIN_SETUP", std::string("device=17,adapter=") + c.attached + ",dump=" + dump);
+        DriverChoice choice;
+        choice.name = "d2xx";
+        std::string error;
+        const auto driver = CreateDriver(choice, error);
+        ASSERT_NE(driver, nullptr) << error;
+        test::RecordingScreen screen;
+        Context context(*driver, screen, BuiltInResources());
+        OpenAdapterBySerial(context, c.serial);
+        EXPECT_EQ(context.state.LinkStatus, c.status);
+        EXPECT_EQ(context.state.AdapterKind, c.kind);
+        if (c.status != FT_OK) continue;
+        CheckDevice(context);
+        ASSERT_EQ(context.state.OperationResult, 0);
+        ReadDeviceMemory(context, WholeMemory(context.state));
+        EXPECT_EQ(context.state.OperationResult, 0);
+        const auto backup = context.state.DeviceMemory;
+        CloseAdapter(context);
+        EXPECT_EQ(backup, ReadFile(dump));
+        EXPECT_EQ(backup.size(), 16384u);
+    }
+}
+
+// list names each adapter's serial when the library has the device-information calls,
+// and says it cannot when it lacks them.
+TEST(D2xxList, ShowsSerialsOrSaysTheLibraryCannot) {
+    ScopedEnv setup("VANTORELLE_STANDIN_SETUP", "adapter=programmer+serial");
+    for (const bool withInfo : {true, false}) {
+        SCOPED_TRACE(withInfo ? "with the information calls" : "without them");
+        ScopedEnv library("VANTORELLE_D2XX_LIBRARY", withInfo ? VT_STANDIN_PATH : VT_STANDIN_WITHOUT_INFO_PATH);
+        DriverChoice choice;
+        choice.name = "d2xx";
+        std::string error;
+        const auto driver = CreateDriver(choice, error);
+        ASSERT_NE(driver, nullptr) << error;
+        const auto list = driver->ListAdapters();
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].description, "Vantorelle Device Programmer");
+        EXPECT_EQ(list[1].description, "Vantorelle Serial Link");
+        for (const auto& listing : list) EXPECT_EQ(listing.openStatus, FT_OK);
+        if (withInfo) {
+            EXPECT_EQ(list[0].serial, "EMU1");
+            EXPECT_EQ(list[1].serial, "EMU2");
+            EXPECT_TRUE(list[0].warnings.empty());
+        } else {
+            EXPECT_EQ(list[0].serial, "");
+            ASSERT_EQ(list[0].warnings.size(), 1u);
+            EXPECT_THAT(list[0].warnings[0], HasSubstr("no device-information calls"));
+        }
+        // Without FT_GetDeviceInfo the kind of an adapter opened by serial is unknown.
+        test::RecordingScreen screen;
+        Context context(*driver, screen, BuiltInResources());
+        OpenAdapterBySerial(context, "EMU2");
+        EXPECT_EQ(context.state.LinkStatus, withInfo ? FT_OK : FT_NOT_SUPPORTED);
+        CloseAdapter(context);
+    }
+}
+
+}  // namespace
