@@ -23,6 +23,17 @@ bool ParseUpdaterOptions(const QStringList& arguments, UpdaterOptions& options, 
             options.driver.name = arguments[++i].toStdString();
         } else if (a.startsWith(QLatin1String("--driver="))) {
             options.driver.name = a.mid(9).toStdString();
+        } else if (a == QLatin1String("--adapter") || a.startsWith(QLatin1String("--adapter="))) {
+            const bool inline_ = a.startsWith(QLatin1String("--adapter="));
+            if (!inline_ && i + 1 == arguments.size()) {
+                error = "--adapter needs the adapter's USB serial number";
+                return false;
+            }
+            options.adapterSerial = inline_ ? a.mid(10).toStdString() : arguments[++i].toStdString();
+            if (options.adapterSerial->empty()) {
+                error = "--adapter needs the adapter's USB serial number";
+                return false;
+            }
         } else {
             error = "unknown option '" + a.toStdString() + "' (try --help)";
             return false;
@@ -46,6 +57,7 @@ std::string UpdaterUsage(const std::string& program) {
            "                    set-up text, e.g. type=1,adapter=serial (the link runs at\n"
            "                    real-time speed unless SPEC says speed=instant)\n"
            "  --driver NAME     adapter driver: auto (default), libftdi, d2xx or emulator\n"
+           "  --adapter SERIAL  use the attached adapter with this USB serial number\n"
            "  --help            show this text\n"
            "  --version         show the version\n";
 }

@@ -4,9 +4,11 @@
 //   --emulate[=SPEC]  the emulated adapter and device (the emulator's text form);
 //                     the link runs at real-time speed unless SPEC says speed=
 //   --driver NAME     the adapter driver backend: auto, libftdi, d2xx or emulator
+//   --adapter SERIAL  the attached adapter with this USB serial number, of any kind
 //   --help, --version
 
 #include <QStringList>
+#include <optional>
 #include <string>
 
 #include "drivers/DriverChoice.h"
@@ -15,6 +17,7 @@ namespace vt::window {
 
 struct UpdaterOptions {
     DriverChoice driver{.name = "auto", .emulateSpec = std::nullopt, .emulatorSpeed = EmulatorSpeed::RealTime};
+    std::optional<std::string> adapterSerial;
     bool help = false;
     bool version = false;
 };

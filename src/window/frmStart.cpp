@@ -135,7 +135,11 @@ bool frmStart::Form_Load() {
     statusText_->setText(idlePrompt_);
     setWindowTitle(WindowCaption());
 
-    OpenAdapter(context_);
+    if (adapterSerial_.empty()) {
+        OpenAdapter(context_);
+    } else {
+        OpenAdapterBySerial(context_, adapterSerial_);
+    }
     if (context_.state.LinkStatus != 0) {
         Unload();
         messages_.Show({QStringLiteral("Serial Link, VDP, or Telemetry Station not found!"),

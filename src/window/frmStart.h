@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "core/Context.h"
 #include "window/InstanceLock.h"
@@ -38,6 +39,8 @@ public:
     // Runs once before the window is first shown: refuses a second copy, sets the
     // caption and the idle prompt, opens the adapter and sets up the idle screen.
     // False when the window is never to be shown and the program is to end.
+    // Opens the adapter with this USB serial number instead of searching (--adapter).
+    void SetAdapterSerial(std::string serial) { adapterSerial_ = std::move(serial); }
     bool Form_Load();
     // Runs when the window is unloaded, by its close box or from code: closes the adapter.
     void Form_Unload();
@@ -78,6 +81,7 @@ private:
     void ShowPendingProgress();
 
     Context context_;
+    std::string adapterSerial_;
     MessagePresenter& messages_;
     InstanceLock& instance_;
     QString executableName_;

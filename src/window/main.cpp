@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     MessageBoxPresenter messages;
     const QString executableName = QFileInfo(QApplication::applicationFilePath()).completeBaseName();
     frmStart window(*driver, vt::BuiltInResources(), messages, instance, executableName);
+    if (options.adapterSerial) window.SetAdapterSerial(*options.adapterSerial);
     QObject::connect(&window, &frmStart::Ended, &app, &QCoreApplication::quit);
     if (!window.Form_Load()) return 1;
     window.show();

@@ -42,5 +42,24 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionsCase{{"--emulat"}, false, "", std::nullopt},
                       OptionsCase{{"device=1"}, false, "", std::nullopt}));
 
+TEST(Options, AdapterTakesASerialNumber) {
+    for (const QStringList& arguments : {QStringList{"--adapter", "A1B2"}, QStringList{"--adapter=A1B2"}}) {
+        UpdaterOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseUpdaterOptions(arguments, options, error)) << error;
+        EXPECT_EQ(options.adapterSerial, "A1B2");
+    }
+    for (const QStringList& arguments : {QStringList{"--adapter"}, QStringList{"--adapter="}}) {
+        UpdaterOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseUpdaterOptions(arguments, options, error));
+        EXPECT_NE(error.find("--adapter"), std::string::npos);
+    }
+    UpdaterOptions none;
+    std::string error;
+    ASSERT_TRUE(ParseUpdaterOptions({}, none, error));
+    EXPECT_EQ(none.adapterSerial, std::nullopt);
+}
+
 }  // namespace
 }  // namespace vt::window
