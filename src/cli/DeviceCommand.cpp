@@ -68,7 +68,7 @@ IdentifiedDevice Describe(const SharedState& s, const Job& job, const AdapterIde
 }
 
 std::string ImageText(const SharedState& s, const Job& job) {
-    const std::string version = "v" + FormatVersion(s.ImageVersion);
+    const std::string version = std::string("v").append(FormatVersion(s.ImageVersion));
     if (job.image) return job.image->path + " " + version;
     return "image " + std::to_string(s.FirmwareImageId) + " " + version;
 }
@@ -108,7 +108,7 @@ bool IsYes(std::string answer) {
 
 // " (older than the installed v2.4: this is a downgrade)", or nothing.
 std::string VersionNote(const IdentifiedDevice& device) {
-    const std::string installed = "v" + FormatVersion(device.installedVersion);
+    const std::string installed = std::string("v").append(FormatVersion(device.installedVersion));
     if (device.downgrade) return " (older than the installed " + installed + ": this is a downgrade)";
     if (device.sameVersion) return " (" + installed + " is already installed)";
     return "";

@@ -8,7 +8,7 @@ namespace {
 
 std::string Args(std::initializer_list<std::uint32_t> values) {
     std::string text;
-    for (const auto value : values) text += " " + std::to_string(value);
+    for (const auto value : values) text.append(" ").append(std::to_string(value));
     return text;
 }
 
@@ -53,7 +53,8 @@ FtStatus TraceDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* 
 FtStatus TraceDriver::FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept {
     const FtStatus status = inner_->FT_GetDeviceInfo(h, description, serial);
     try {
-        return Log("FT_GetDeviceInfo", status, ": \"" + description + "\", serial \"" + serial + "\"");
+        return Log("FT_GetDeviceInfo", status,
+                   std::string(": \"").append(description).append("\", serial \"").append(serial).append("\""));
     } catch (...) {
         return status;
     }
@@ -101,7 +102,8 @@ FtStatus TraceDriver::FT_Write(FtHandle h, const std::uint8_t* buffer, std::uint
     try {
         const std::span<const std::uint8_t> bytes(buffer, buffer != nullptr ? count : 0);
         const std::uint32_t sent = written != nullptr ? *written : 0;
-        return Log("FT_Write " + HexBytes(bytes), status, " (" + std::to_string(sent) + " written)");
+        return Log(std::string("FT_Write ").append(HexBytes(bytes)), status,
+                   std::string(" (").append(std::to_string(sent)).append(" written)"));
     } catch (...) {
         return status;
     }
@@ -112,8 +114,8 @@ FtStatus TraceDriver::FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t co
     try {
         const std::uint32_t got = returned != nullptr && buffer != nullptr ? std::min(*returned, count) : 0;
         const std::span<const std::uint8_t> bytes(buffer, got);
-        return Log("FT_Read " + std::to_string(count), status,
-                   ": " + HexBytes(bytes) + " (" + std::to_string(got) + " read)");
+        return Log(std::string("FT_Read ").append(std::to_string(count)), status,
+                   std::string(": ").append(HexBytes(bytes)).append(" (").append(std::to_string(got)).append(" read)"));
     } catch (...) {
         return status;
     }
