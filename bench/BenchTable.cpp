@@ -14,6 +14,7 @@ constexpr double kLinkRatioTarget = 1.01;    // modeled flash time over the link
 constexpr double kRealRatioTarget = 1.03;    // wall time at real speed over modeled time
 constexpr double kCpuShareTarget = 0.02;     // CPU seconds over wall seconds while flashing
 constexpr double kWindowRatioTarget = 1.05;  // window's wall time over the command line's
+constexpr double kScaleRatioTarget = 1.05;   // a batch of simultaneous flashes over one flash
 
 using Run = benchmark::BenchmarkReporter::Run;
 
@@ -76,6 +77,26 @@ void AddRealFigures(const Run& run, const std::vector<std::string>& name, std::v
                        Format("<= %.0f %%", kCpuShareTarget * 100), cpu / wall <= kCpuShareTarget});
 }
 
+// A production line's batch against the batch of one flash of the same plan.
+void AddScaleFigures(const std::map<std::string, std::map<int, std::pair<double, double>>>& batches,
+                     std::vector<Figure>& figures) {
+    for (const auto& [plan, byCount] : batches) {
+        const auto one = byCount.find(1);
+        for (const auto& [count, times] : byCount) {
+            const auto [wall, cpu] = times;
+            const std::string what = Format("production line: %d x %s through the command line, one adapter each",
+                                            count, plan.c_str());
+            if (one != byCount.end() && one->second.first > 0) {
+                const double ratio = wall / one->second.first;
+                figures.push_back({what + " (batch wall / one flash's wall)",
+                                   Format("%.3f s / %.3f s = %.4f", wall, one->second.first, ratio),
+                                   Format("<= %.2f", kScaleRatioTarget), ratio <= kScaleRatioTarget});
+            }
+            figures.push_back({what + " (CPU per flash)", Format("%.3f s", cpu / count), "", true});
+        }
+    }
+}
+
 }  // namespace
 
 void TableReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -92,12 +113,15 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
 std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
     std::vector<Figure> figures;
     std::map<std::string, std::map<std::string, double>> wallByFrontEnd;  // plan -> front end -> s
+    std::map<std::string, std::map<int, std::pair<double, double>>> batches;  // plan -> count -> wall, CPU
     for (const auto& run : runs) {
         const auto name = NameParts(run);
         if (name[0] == "host") {
             figures.push_back(HostFigure(run, name));
         } else if (name[0] == "link") {
             figures.push_back(LinkFigure(run, name));
+        } else if (name[0] == "scale") {
+            batches[name[1]][std::stoi(name[2])] = {Counter(run, "wall_s"), Counter(run, "cpu_s")};
         } else if (name[0] == "real") {
             AddRealFigures(run, name, figures);
             wallByFrontEnd[name[1]][name[2]] = Counter(run, "wall_s");
@@ -112,6 +136,7 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
                            Format("%.3f s / %.3f s = %.4f", window->second, cli->second, ratio),
                            Format("<= %.2f", kWindowRatioTarget), ratio <= kWindowRatioTarget});
     }
+    AddScaleFigures(batches, figures);
     return figures;
 }
 

@@ -7,6 +7,7 @@
 //                 bytes_per_second                 (the decoder)
 //   link/...      modeled_s, bound_s, wire_s       (the link model's times)
 //   real/...      wall_s, modeled_s, cpu_s         (a whole process at real speed)
+//   scale/PLAN/N  wall_s, cpu_s                    (N processes at once, one adapter each)
 
 #include <benchmark/benchmark.h>
 

@@ -192,6 +192,51 @@ void RealSpeedFlash(benchmark::State& state, const PlanDevice& plan, bool window
     state.counters["cpu_s"] = times.cpu;
 }
 
+// A production line: `count` flashes at once, each its own process on its own
+// emulated adapter (chosen by serial, as a line's processes are), at real speed.
+// Wall time runs from the first start to the last exit; CPU time is summed.
+void ProductionLine(benchmark::State& state, const PlanDevice& plan, int count) {
+    std::string adapters = "programmer";
+    for (int i = 1; i < count; ++i) adapters += "+programmer";
+    const std::string spec = std::string("--emulate=device=") + plan.key + ",adapter=" + adapters + ",speed=real";
+    double wall = 0;
+    double cpu = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::pair<pid_t, posix_spawn_file_actions_t>> children(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            std::vector<std::string> arguments{VT_CLI_PATH, "flash", "--yes", "-q", "--adapter",
+                                               "EMU" + std::to_string(i + 1), spec};
+            std::vector<char*> argv;
+            for (auto& a : arguments) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            auto& [pid, actions] = children[static_cast<std::size_t>(i)];
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        }
+        cpu = 0;
+        failed = 0;
+        for (auto& [pid, actions] : children) {
+            int status = 0;
+            rusage usage{};
+            if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                ++failed;
+            }
+            auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+            cpu += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+            posix_spawn_file_actions_destroy(&actions);
+        }
+        wall = Seconds(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(wall);
+    }
+    if (failed != 0) state.SkipWithError("a flash of the batch did not complete");
+    state.counters["wall_s"] = wall;
+    state.counters["cpu_s"] = cpu;
+    state.counters["processes"] = count;
+}
+
 void RegisterAll() {
     benchmark::RegisterBenchmark("host/decode-image-100", DecodeImage, std::int16_t{100}, 4096);
     benchmark::RegisterBenchmark("host/decode-image-300", DecodeImage, std::int16_t{300}, 8192);
@@ -219,6 +264,15 @@ void RegisterAll() {
             ->Iterations(1)
             ->Repetitions(3)
             ->ReportAggregatesOnly(true)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    }
+    // Run once each: eight real-speed flashes at a time take the machine's attention,
+    // and the batch of one is the reference the others are divided by.
+    for (const int count : {1, 2, 4, 8}) {
+        const std::string name = std::string("scale/") + kPlans[0].name + "/" + std::to_string(count);
+        benchmark::RegisterBenchmark(name.c_str(), ProductionLine, kPlans[0], count)
+            ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
     }
