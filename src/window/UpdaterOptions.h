@@ -1,8 +1,8 @@
 #pragma once
 // The updater's command line. Every option is optional; without any the updater
 // behaves as it always has: the first adapter found, the window on it.
-//   --emulate[=SPEC]  the emulated adapter and device (the emulator's text form);
-//                     the link runs at real-time speed unless SPEC says speed=
+//   --emulate[=SETUP] the emulated adapter and device (the emulator's text form);
+//                     the link runs at real-time speed unless SETUP says speed=
 //   --driver NAME     the adapter driver backend: auto, libftdi, d2xx or emulator
 //   --adapter SERIAL  the attached adapter with this USB serial number, of any kind
 //   --help, --version
