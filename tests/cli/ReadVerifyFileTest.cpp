@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "cli/CliFixture.h"
@@ -82,6 +83,26 @@ TEST(CliRead, AFolderThatCannotBeWrittenStopsItBeforeTheAdapterOpens) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_THAT(run.err, HasSubstr("/nonexistent-folder/backup.bin"));
     EXPECT_FALSE(std::filesystem::exists(memory)) << "the adapter was opened";
+}
+
+// Ctrl-C stops a read at the next block: the adapter is closed, no file appears.
+TEST(CliRead, CtrlCStopsItAndLeavesNoFile) {
+    const auto backup = ScratchFile("read-interrupted.bin");
+    const auto memory = ScratchFile("read-interrupted-memory.bin");
+    CliRunOptions options;
+    bool sent = false;
+    options.onOutput = [&](pid_t pid, const std::string& out) {
+        if (!sent && out.find("Reading:   5%") != std::string::npos) {
+            ::kill(pid, SIGINT);
+            sent = true;
+        }
+    };
+    const auto run = RunCli({"read", backup.string(), "--emulate=device=1,speed=real,dump=" + memory.string()}, options);
+    ASSERT_TRUE(sent) << run.out << run.err;
+    EXPECT_EQ(run.exitStatus, 130);
+    EXPECT_THAT(run.err, HasSubstr("interrupted by Ctrl-C"));
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    EXPECT_TRUE(std::filesystem::exists(memory)) << "the adapter was closed";
 }
 
 // A backup of a device: its memory, and the version its image carries.
