@@ -199,8 +199,9 @@ Options:
 Examples:
   vantorelle-cli identify --emulate=device=16
   vantorelle-cli flash --yes --adapter A12B3C4D
-  vantorelle-cli read backup.bin && vantorelle-cli flash --image backup.bin
-  vantorelle-cli verify --image backup.bin
+  vantorelle-cli read backup.bin                 # back up the whole memory
+  vantorelle-cli verify --image backup.bin       # the device still matches it
+  vantorelle-cli flash --image backup.bin        # restore it
 
 Exit status: 0 success, 1 failure reported (see the message on stderr),
 2 usage error, 3 no adapter found, 130 interrupted by Ctrl-C.
