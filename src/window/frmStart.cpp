@@ -131,26 +131,32 @@ void frmStart::closeEvent(QCloseEvent* event) {
     }
 }
 
-// Qt places a window before the window manager has framed it, from a guess at the
-// frame, and under some window managers the guess is tens of pixels off. The window
-// is centred again once, when the real frame is known.
+// Qt places a window before the window manager has framed it, and without the frame
+// (the title bar) the window sits half a title bar or more too high. The frame is
+// known by the time the window is first painted; it is centred again then, once.
 void frmStart::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!placed_) CentreOnScreen();
 }
 
-void frmStart::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
+void frmStart::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
     if (placed_ || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
     placed_ = true;
     CentreOnScreen();
 }
 
+// Centres the frame as far as it is known: the window manager's frame once the window
+// is framed, the bare client area before.
 void frmStart::CentreOnScreen() {
-    const QRect available = screen()->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveCenter(available.center());
-    move(frame.topLeft());
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    QRect outer(QPoint(), size().grownBy(frame));
+    outer.moveCenter(screen()->availableGeometry().center());
+    if (windowHandle()) {
+        windowHandle()->setFramePosition(outer.topLeft());
+    } else {
+        move(outer.topLeft());
+    }
 }
 
 // FormView

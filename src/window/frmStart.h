@@ -62,7 +62,7 @@ protected:
     // Escape would hide the dialog without unloading it; the window has no cancel key.
     void reject() override {}
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // FormView
