@@ -14,15 +14,14 @@ namespace {
 
 std::string LastError() { return std::generic_category().message(errno); }
 
-// Whatever is at the path must be something a rename may replace: a directory
-// cannot be, and a device or a pipe must not be (the dump would take its place).
-std::string CheckWhatIsThere(const std::string& path) {
+// A device or a pipe at the path must never be replaced by the file (a rename would
+// do just that); a folder there makes the rename fail.
+std::string RefuseSpecialFile(const std::string& path) {
     if (path.empty()) return "no file named";
     if (std::filesystem::path(path).filename().empty()) return "it names a folder, not a file";
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? "" : LastError();
-    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) return "";
-    if (S_ISDIR(status.st_mode)) return "it is a folder";
+    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode)) return "";
     return "it is not a regular file";
 }
 
@@ -60,7 +59,9 @@ void GiveUsualMode(int fd) {
 }  // namespace
 
 std::string CheckFileTarget(const std::string& path) {
-    if (auto why = CheckWhatIsThere(path); !why.empty()) return why;
+    if (std::error_code ignored; std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored)))
+        return "it is a folder";
+    if (auto why = RefuseSpecialFile(path); !why.empty()) return why;
     std::string neighbour;
     const int fd = CreateNeighbour(path, neighbour);
     if (fd < 0) return LastError();
@@ -70,7 +71,7 @@ std::string CheckFileTarget(const std::string& path) {
 }
 
 std::string ReplaceFileWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (auto why = CheckWhatIsThere(path); !why.empty()) return why;
+    if (auto why = RefuseSpecialFile(path); !why.empty()) return why;
     std::string neighbour;
     const int fd = CreateNeighbour(path, neighbour);
     if (fd < 0) return LastError();
