@@ -117,6 +117,17 @@ TEST(CliInterrupt, EveryStopClosesTheAdapterSaysOneThingAndNeverClaimsAnImageItD
     }
 }
 
+// Identification looks for a stop only when it is over: a second request during it
+// finds the program still working on the first.
+TEST(CliInterrupt, ASecondStopOfAnyKindEndsTheProgramAtOnce) {
+    const auto calls = ScratchFile("second-stop-calls.txt");
+    const auto run =
+        RunCli({"flash", "--yes", "--emulate=device=1,calls=" + calls.string() + ",faults=signal@2:TERM;signal@3:HUP"});
+    EXPECT_EQ(run.exitStatus, 128 + SIGHUP) << "ended by the second signal";
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(std::filesystem::exists(calls)) << "nothing ran after the second signal, not even the close";
+}
+
 // The number of requests a whole flash of `setup` sends, identification included.
 std::uint32_t Exchanges(const std::string& setup) {
     const auto calls = ScratchFile("count-calls.txt");
