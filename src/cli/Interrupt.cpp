@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,13 +44,16 @@ bool CreateSelfPipe() {
     return true;
 }
 
-void Handle(int signalNumber, void (*handler)(int)) {
+// How each stop signal was handled before the handler was installed.
+struct sigaction previous[std::size(kStopSignals)];
+
+void Handle(int signalNumber, void (*handler)(int), struct sigaction* before) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a confirmation prompt waiting for input returns at once.
     action.sa_flags = 0;
-    sigaction(signalNumber, &action, nullptr);
+    sigaction(signalNumber, &action, before);
 }
 
 // Takes what the handler wrote; only the first signal counts.
@@ -81,11 +85,18 @@ void InstallInterruptHandler() {
     signalled = false;
     // Without the pipe there is no way to be told: the default handling stays.
     if (!CreateSelfPipe()) return;
-    for (const int signalNumber : kStopSignals) Handle(signalNumber, OnStopSignal);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        Handle(kStopSignals[i], OnStopSignal, &previous[i]);
+        // A signal the program was started to ignore (nohup) stays ignored.
+        if (previous[i].sa_handler == SIG_IGN) sigaction(kStopSignals[i], &previous[i], nullptr);
+    }
 }
 
 void RemoveInterruptHandler() {
-    for (const int signalNumber : kStopSignals) Handle(signalNumber, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        const bool ignored = previous[i].sa_handler == SIG_IGN;
+        Handle(kStopSignals[i], ignored ? SIG_IGN : SIG_DFL, nullptr);
+    }
 }
 
 bool InterruptRequested() {

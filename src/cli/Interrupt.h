@@ -18,7 +18,8 @@ struct StopRequest {
 };
 
 void InstallInterruptHandler();
-// Puts back the default handling of every stop request.
+// Puts back the default handling of every stop request (a signal the program was
+// started to ignore, as under nohup, is never handled and stays ignored).
 void RemoveInterruptHandler();
 // True once a stop request has come since the handler was installed.
 bool InterruptRequested();

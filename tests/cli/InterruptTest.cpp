@@ -128,6 +128,16 @@ TEST(CliInterrupt, ASecondStopOfAnyKindEndsTheProgramAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(calls)) << "nothing ran after the second signal, not even the close";
 }
 
+// Started under nohup, the program goes on ignoring the hang-up it was told to ignore.
+TEST(CliInterrupt, AHangUpTheProgramWasStartedToIgnoreStopsNothing) {
+    auto* before = std::signal(SIGHUP, SIG_IGN);  // inherited by the child
+    const auto run = RunCli({"flash", "--yes", "--emulate=device=1,faults=signal@1000:HUP"});
+    std::signal(SIGHUP, before);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Flash Complete!\n"));
+    EXPECT_EQ(run.err, "");
+}
+
 // The number of requests a whole flash of `setup` sends, identification included.
 std::uint32_t Exchanges(const std::string& setup) {
     const auto calls = ScratchFile("count-calls.txt");
