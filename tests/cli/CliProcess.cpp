@@ -38,7 +38,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
         const auto name = entry.substr(0, entry.find('=') + 1);
-        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& x) { return x.starts_with(name); });
+        const bool replaced =
+            std::any_of(extra.begin(), extra.end(), [&](const auto& x) { return x.starts_with(name); });
         if (!replaced) entries.push_back(entry);
     }
     entries.insert(entries.end(), extra.begin(), extra.end());

@@ -50,7 +50,8 @@ TEST(CliDump, APathThatCannotTakeADumpIsRefusedBeforeTheAdapterIsOpened) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto calls = folder / "calls.txt";
-        const auto run = RunCli({"flash", "--yes", "--emulate=device=139,calls=" + calls.string() + ",dump=" + c.path.string()});
+        const auto run =
+            RunCli({"flash", "--yes", "--emulate=device=139,calls=" + calls.string() + ",dump=" + c.path.string()});
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: emulator set-up \"dump=" + c.path.string() +
                                                 "\": cannot write there: " + c.why));
@@ -89,19 +90,20 @@ TEST(CliDump, ADumpThatCannotBeWrittenAtCloseFailsTheRunAndLeavesNothingBehind) 
     } cases[] = {
         {"folder removed", folder / "gone" / "memory.bin", [&] { fs::remove_all(folder / "gone"); },
          "No such file or directory"},
-        {"folder in the way", folder / "kept" / "memory.bin", [&] { fs::create_directory(folder / "kept" / "memory.bin"); },
-         "Is a directory"},
+        {"folder in the way", folder / "kept" / "memory.bin",
+         [&] { fs::create_directory(folder / "kept" / "memory.bin"); }, "Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::create_directories(c.path.parent_path());
         CliRunOptions options;
         options.whileStopped = c.change;
-        const auto run = RunCli({"flash", "--yes", "--emulate=device=139,faults=signal@500:STOP,dump=" + c.path.string()},
-                                options);
+        const auto run =
+            RunCli({"flash", "--yes", "--emulate=device=139,faults=signal@500:STOP,dump=" + c.path.string()}, options);
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: the flash completed, but cannot write the memory dump to " +
-                                                c.path.string() + ": " + c.why));
+        EXPECT_THAT(run.ErrLines(),
+                    ElementsAre("vantorelle-cli: the flash completed, but cannot write the memory dump to " +
+                                c.path.string() + ": " + c.why));
         EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Flash Complete!")));
     }
     // Nothing but what the cases made: no half-written or temporary file.

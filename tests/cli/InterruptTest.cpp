@@ -87,16 +87,15 @@ TEST(CliInterrupt, EveryStopClosesTheAdapterSaysOneThingAndNeverClaimsAnImageItD
             const auto calls = ScratchFile("interrupted-calls.txt");
             CliRunOptions options;
             options.closeOutputWhileStopped = stop.exitStatus == 0;
-            const auto run = RunCli({"flash", "--yes",
-                                     "--emulate=" + phase.setup + ",dump=" + dump.string() + ",calls=" + calls.string() +
-                                         ",faults=" + phase.faults + "signal@" + std::to_string(phase.exchange) + ":" +
-                                         stop.name},
-                                    options);
+            const auto run =
+                RunCli({"flash", "--yes",
+                        "--emulate=" + phase.setup + ",dump=" + dump.string() + ",calls=" + calls.string() +
+                            ",faults=" + phase.faults + "signal@" + std::to_string(phase.exchange) + ":" + stop.name},
+                       options);
             EXPECT_EQ(run.exitStatus, stop.exitStatus) << run.err;
 
             // The adapter was closed as on every way out: pin step, then FT_Close.
-            EXPECT_EQ(Tail(SplitLines(ReadText(calls)), 2),
-                      "FT_SetBitMode(68, 32) -> 0\nFT_Close() -> 0\n");
+            EXPECT_EQ(Tail(SplitLines(ReadText(calls)), 2), "FT_SetBitMode(68, 32) -> 0\nFT_Close() -> 0\n");
 
             const auto memory = ReadFile(dump);
             if (stop.exitStatus == 0) {
@@ -150,8 +149,9 @@ std::uint32_t Exchanges(const std::string& setup) {
 TEST(CliInterrupt, AStopAfterTheLastVerifiedBlockLeavesTheFlashCompleteAndSaysItCameTooLate) {
     const std::string setup = "device=12";
     const std::uint32_t last = Exchanges(setup);
-    const std::string late = "vantorelle-cli: SIGTERM came too late to stop the flash: "
-                             "every block was already written and verified";
+    const std::string late =
+        "vantorelle-cli: SIGTERM came too late to stop the flash: "
+        "every block was already written and verified";
 
     const auto beforeLast =
         RunCli({"flash", "--yes", "--emulate=" + setup + ",faults=signal@" + std::to_string(last - 1) + ":TERM"});
@@ -159,8 +159,9 @@ TEST(CliInterrupt, AStopAfterTheLastVerifiedBlockLeavesTheFlashCompleteAndSaysIt
     EXPECT_THAT(beforeLast.ErrLines(), ElementsAre(kInterrupted));
 
     const auto dump = ScratchFile("late-stop.bin");
-    const auto text = RunCli(
-        {"flash", "--yes", "--emulate=" + setup + ",dump=" + dump.string() + ",faults=signal@" + std::to_string(last) + ":TERM"});
+    const auto text =
+        RunCli({"flash", "--yes",
+                "--emulate=" + setup + ",dump=" + dump.string() + ",faults=signal@" + std::to_string(last) + ":TERM"});
     EXPECT_EQ(text.exitStatus, 0);
     EXPECT_EQ(text.OutLines().back(), "Flash Complete!");
     EXPECT_THAT(text.ErrLines(), ElementsAre(late));

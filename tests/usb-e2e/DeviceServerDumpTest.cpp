@@ -21,9 +21,9 @@ struct ServerRun {
 ServerRun RunServer(const std::string& setup) {
     const auto folder = std::filesystem::temp_directory_path();
     // A server that took the set-up would serve until stopped: five seconds at most.
-    const std::string command = "timeout 5 " + std::string(VT_DEVICE_SERVER_PATH) + " --data " + (folder / "vt-refused-data").string() +
-                                " --control " + (folder / "vt-refused-control").string() + " --setup '" + setup +
-                                "' 2>&1";
+    const std::string command = "timeout 5 " + std::string(VT_DEVICE_SERVER_PATH) + " --data " +
+                                (folder / "vt-refused-data").string() + " --control " +
+                                (folder / "vt-refused-control").string() + " --setup '" + setup + "' 2>&1";
     ServerRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
