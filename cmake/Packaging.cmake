@@ -19,16 +19,12 @@ install(FILES ${vt_packaging}/60-vantorelle-adapters.rules DESTINATION lib/udev/
 install(FILES ${vt_packaging}/vantorelle-updater.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${vt_packaging}/vantorelle-updater.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-# The window's own bitmaps, so menus that prefer a bitmap get the same picture.
-foreach(size 32 64)
-  set(icon ${PROJECT_SOURCE_DIR}/src/window/icon/vantorelle-updater-${size}.png)
-  if(size EQUAL 64)
-    set(icon ${PROJECT_SOURCE_DIR}/src/window/icon/vantorelle-updater.png)
-  endif()
-  if(EXISTS ${icon})
-    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-            RENAME vantorelle-updater.png)
-  endif()
+# Bitmaps of the same drawing for menus that prefer one (tools/regenerate-icons.sh).
+file(GLOB vt_icon_bitmaps ${vt_packaging}/icons/*.png)
+foreach(icon IN LISTS vt_icon_bitmaps)
+  get_filename_component(size ${icon} NAME_WE)
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps
+          RENAME vantorelle-updater.png)
 endforeach()
 
 set(CPACK_PACKAGE_NAME vantorelle-updater)
