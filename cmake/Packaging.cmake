@@ -27,6 +27,14 @@ foreach(icon IN LISTS vt_icon_bitmaps)
           RENAME vantorelle-updater.png)
 endforeach()
 
+# Tab completion, where bash-completion loads it on a command's first Tab: one
+# script for both programs.
+foreach(program vantorelle-cli vantorelle-updater)
+  install(FILES ${vt_packaging}/completion/vantorelle-cli.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+endforeach()
+install(FILES ${vt_packaging}/vantorelle-updater.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 set(CPACK_PACKAGE_NAME vantorelle-updater)
 set(CPACK_PACKAGE_VENDOR "Vantorelle")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Firmware updater for Vantorelle radio-control devices")
