@@ -1,10 +1,11 @@
 # Installation and the Debian package.
 #
 #   cmake --install build --prefix /usr      lays out every file
-#   (cd build && cpack -G DEB)                builds vantorelle-updater_<version>_<arch>.deb
+#   (cd build && cpack -G DEB)                builds vantorelle-updater_<version>-<release>_<arch>.deb
+#   scripts/package                           the hardened build, the .deb and its checks
 #
 # The udev rule always goes to lib/udev/rules.d under the prefix, where udev reads it
-# when the prefix is /usr (or /).
+# when the prefix is /usr or /usr/local.
 
 include(GNUInstallDirs)
 
