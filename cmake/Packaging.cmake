@@ -38,21 +38,23 @@ install(FILES ${vt_packaging}/invalid.vantorelle.updater.metainfo.xml DESTINATIO
 
 # /usr/share/doc/vantorelle-updater: the copyright file, the package's changelog and
 # the README's user sections (cmake/PackageDocs.cmake).
-set(vt_docdir ${CMAKE_INSTALL_DATADIR}/doc/vantorelle-updater)
-set(vt_doc_build ${CMAKE_BINARY_DIR}/doc)
-find_program(VT_GZIP gzip REQUIRED)
-add_custom_command(
-  OUTPUT ${vt_doc_build}/README.md ${vt_doc_build}/changelog.Debian.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${vt_doc_build}
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT_DIR=${vt_doc_build} -DGZIP=${VT_GZIP}
-          -P ${PROJECT_SOURCE_DIR}/cmake/PackageDocs.cmake
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${vt_packaging}/debian/changelog ${PROJECT_SOURCE_DIR}/cmake/PackageDocs.cmake
-  COMMENT "Package documents")
-add_custom_target(package_docs ALL DEPENDS ${vt_doc_build}/README.md ${vt_doc_build}/changelog.Debian.gz)
-install(FILES ${vt_packaging}/debian/copyright ${vt_doc_build}/README.md ${vt_doc_build}/changelog.Debian.gz
-        DESTINATION ${vt_docdir})
-install(FILES ${vt_packaging}/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vantorelle-updater)
+if(UNIX)
+  set(vt_docdir ${CMAKE_INSTALL_DATADIR}/doc/vantorelle-updater)
+  set(vt_doc_build ${CMAKE_BINARY_DIR}/doc)
+  find_program(VT_GZIP gzip REQUIRED)
+  add_custom_command(
+    OUTPUT ${vt_doc_build}/README.md ${vt_doc_build}/changelog.Debian.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${vt_doc_build}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT_DIR=${vt_doc_build} -DGZIP=${VT_GZIP}
+            -P ${PROJECT_SOURCE_DIR}/cmake/PackageDocs.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${vt_packaging}/debian/changelog ${PROJECT_SOURCE_DIR}/cmake/PackageDocs.cmake
+    COMMENT "Package documents")
+  add_custom_target(package_docs ALL DEPENDS ${vt_doc_build}/README.md ${vt_doc_build}/changelog.Debian.gz)
+  install(FILES ${vt_packaging}/debian/copyright ${vt_doc_build}/README.md ${vt_doc_build}/changelog.Debian.gz
+          DESTINATION ${vt_docdir})
+  install(FILES ${vt_packaging}/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vantorelle-updater)
+endif()
 
 set(CPACK_PACKAGE_NAME vantorelle-updater)
 set(CPACK_PACKAGE_VENDOR "Vantorelle")
