@@ -1,5 +1,6 @@
 # Script mode: turns one scdoc page into a compressed man page.
-#   cmake -DSCDOC=... -DGZIP=... -DPAGE=x.1.scd -DSHARED=dir -DOUTPUT=x.1.gz -P BuildManPage.cmake
+#   cmake -DSCDOC=... -DGZIP=... -DPAGE=x.1.scd -DSHARED=dir -DCHANGELOG=file -DOUTPUT=x.1.gz
+#         -P BuildManPage.cmake
 # A line %NAME% in the page is replaced by the file name.scd (lowercased) from SHARED
 # (sections both pages carry, written once). gzip -n keeps the output free of time
 # stamps, so the package is the same from one build to the next.
@@ -11,6 +12,20 @@ foreach(placeholder IN LISTS placeholders)
   file(READ ${SHARED}/${name}.scd fragment)
   string(REPLACE "${placeholder}\n" "${fragment}" text "${text}")
 endforeach()
+
+# The page is dated by the latest changelog entry, not by the build, so two builds of
+# one release give the same page (unless SOURCE_DATE_EPOCH says otherwise).
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  file(STRINGS ${CHANGELOG} trailers REGEX "^ -- .*>  ")
+  list(GET trailers 0 trailer)
+  string(REGEX REPLACE "^ -- .*>  " "" release_date "${trailer}")
+  execute_process(COMMAND date -u -d "${release_date}" +%s OUTPUT_VARIABLE epoch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot read the date of the changelog's latest entry: '${release_date}'")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+endif()
 
 get_filename_component(stem ${OUTPUT} NAME_WLE)
 get_filename_component(outdir ${OUTPUT} DIRECTORY)
