@@ -1,6 +1,6 @@
 # Bash completion for vantorelle-cli and vantorelle-updater: commands, options,
 # driver names, and the emulator's set-up keys and values after --emulate=.
-# Installed as completions/vantorelle-cli (and vantorelle-updater, a link to it)
+# Installed as completions/vantorelle-cli and again as completions/vantorelle-updater,
 # where bash-completion loads it on the first Tab.
 #
 # Each list holds one command, option or value per line: a new option is one line.
