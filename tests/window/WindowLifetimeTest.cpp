@@ -64,11 +64,12 @@ TEST_F(WindowTest, NoAdapterShowsOnlyTheHardwareBoxAndNeverTheWindow) {
 // no window: it does nothing, on the idle and on the ready screen.
 TEST_F(WindowTest, EscapeDoesNothing) {
     ASSERT_TRUE(Start("device=1"));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    auto pressEscape = [&] { QTest::keyClick(window.get(), Qt::Key_Escape); };
+    pressEscape();
     EXPECT_TRUE(window->isVisible());
     ExpectIdle();
     Click(kFindDevice);
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    pressEscape();
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(Button(kFlashDevice)->isVisible());
     EXPECT_EQ(driver->closes, 0);
