@@ -27,15 +27,18 @@ struct PlanCase {
 };
 
 // Word plans write every word (the default plan) or words 16 on (image 105); byte plans
-// the image from their start address to its end.
-// Word plans purge before staging the loader (after the guard write and read-back) and
-// the default plan again before its lower range; byte plans before writing and before
-// verifying.
+// the image from their start address to its end. Word plans purge before staging the
+// loader (after the guard write and read-back), the default plan again before its lower
+// range; byte plans purge before writing and before verifying.
 const PlanCase kPlans[] = {
-    {1, 100, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},      {2, 101, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
-    {0, 102, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},      {5, 103, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
-    {16, 104, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},     {9, 105, 4096, 2288, 2280, 2280, {32, 8192}, {2}},
-    {12, 106, 4096, 400, 10240, 10224, {3072, 8192}, {0, 80}}, {17, 107, 8192, 1040, 26624, 26608, {3072, 16384}, {0, 208}},
+    {1, 100, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
+    {2, 101, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
+    {0, 102, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
+    {5, 103, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
+    {16, 104, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
+    {9, 105, 4096, 2288, 2280, 2280, {32, 8192}, {2}},
+    {12, 106, 4096, 400, 10240, 10224, {3072, 8192}, {0, 80}},
+    {17, 107, 8192, 1040, 26624, 26608, {3072, 16384}, {0, 208}},
     {32, 300, 8192, 1120, 28672, 28656, {2048, 16384}, {0, 224}},
 };
 

@@ -63,7 +63,8 @@ TEST(Catalogue, EveryRowAndNoOtherKey) {
     // clang-format on
     for (int key = 0; key < 256; ++key) {
         SCOPED_TRACE(key);
-        const auto* want = std::find_if(std::begin(expected), std::end(expected), [&](const Row& r) { return r.key == key; });
+        const auto* want =
+            std::find_if(std::begin(expected), std::end(expected), [&](const Row& r) { return r.key == key; });
         const auto row = FindCatalogueRow(static_cast<std::uint8_t>(key));
         ASSERT_EQ(row.has_value(), want != std::end(expected));
         if (!row) continue;
