@@ -54,8 +54,8 @@ TEST_F(WindowTest, NoAdapterShowsOnlyTheHardwareBoxAndNeverTheWindow) {
     EXPECT_FALSE(presenter.boxes[0].windowWasVisible);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(driver->closes, 0);  // nothing was opened
-    // The window was unloaded before the box: it is gone for good, and closing it
-    // again neither runs a second shutdown nor ends the program a second time.
+    // The window was unloaded before the box, so it is finished: a later close neither
+    // shuts it down again nor signals the program's end.
     window->close();
     EXPECT_EQ(ended->count(), 0);
 }
