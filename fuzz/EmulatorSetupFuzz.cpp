@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setup->speed = EmulatorSpeed::Instant;
     setup->dumpPath.clear();
     setup->callsPath.clear();
-    setup->faults.signals.clear();
+    setup->faults.raisedSignals.clear();
     emu::EmulatorDriver emulator(std::move(*setup));
     test::RecordingScreen screen;
     Context c(emulator, screen, BuiltInResources());

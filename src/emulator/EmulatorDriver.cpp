@@ -400,8 +400,8 @@ void EmulatorDriver::WriteCloseFiles() {
 }
 
 void EmulatorDriver::RaiseScriptedSignals(std::uint32_t firstExchange, std::uint32_t lastExchange) {
-    const auto& signals = faults_.Script().signals;
-    for (auto it = signals.lower_bound(firstExchange); it != signals.end() && it->first <= lastExchange; ++it) {
+    const auto& raised = faults_.Script().raisedSignals;
+    for (auto it = raised.lower_bound(firstExchange); it != raised.end() && it->first <= lastExchange; ++it) {
         std::raise(it->second);
     }
 }

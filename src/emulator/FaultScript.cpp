@@ -47,7 +47,7 @@ bool ParseSignal(std::string_view where, FaultScript& script, std::string& why) 
         why = "expected signal@N:NAME, NAME one of INT, TERM, HUP, PIPE, STOP";
         return false;
     }
-    script.signals[static_cast<std::uint32_t>(*n)] = known->second;
+    script.raisedSignals[static_cast<std::uint32_t>(*n)] = known->second;
     return true;
 }
 

@@ -45,7 +45,7 @@ struct FaultScript {
     std::map<std::string, FtStatus> failingCalls;  // every call of that name fails
     // Signals raised in the process running the emulator once the device has received
     // that exchange's request, as a user or the system would send them mid-flash.
-    std::map<std::uint32_t, int> signals;
+    std::map<std::uint32_t, int> raisedSignals;
 
     bool operator==(const FaultScript&) const = default;
 };

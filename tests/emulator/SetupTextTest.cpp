@@ -72,7 +72,7 @@ TEST(SetupText, ReadsEveryKey) {
     EXPECT_EQ(setup->dumpPath, "/tmp/memory.bin");
     EXPECT_EQ(setup->callsPath, "/tmp/calls.txt");
     const FaultScript& f = setup->faults;
-    EXPECT_EQ(f.signals, (std::map<std::uint32_t, int>{{7, SIGTERM}, {8, SIGSTOP}}));
+    EXPECT_EQ(f.raisedSignals, (std::map<std::uint32_t, int>{{7, SIGTERM}, {8, SIGSTOP}}));
     EXPECT_EQ(f.perExchange, (std::map<std::uint32_t, FaultKind>{
                                  {2, FaultKind::NoReply}, {4, FaultKind::Refuse}, {5, FaultKind::Refuse}}));
     EXPECT_EQ(f.disconnectAfter, 9u);
