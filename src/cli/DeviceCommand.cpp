@@ -27,8 +27,6 @@
 namespace vt::cli {
 namespace {
 
-const Outcome kStopped{kExitInterrupted, "interrupted by Ctrl-C; nothing was written to the device"};
-
 // What a device command works with besides the context.
 struct Job {
     const Options& options;
@@ -97,7 +95,7 @@ Outcome Identify(Context& c, Job& job) {
         screen.SetStatusText(ComposeVersionLine(s.DeviceTypeCode, FormatVersion(s.InstalledVersion),
                                                 FormatVersion(s.ImageVersion)));
     }
-    if (InterruptRequested()) return kStopped;
+    if (InterruptRequested()) return Stopped();
     return {};
 }
 
@@ -120,7 +118,7 @@ Outcome Confirm(const IdentifiedDevice& device, Console& console) {
                    << "? Keep the device connected until the flash completes. [y/N] " << std::flush;
     std::string answer;
     const bool answered = static_cast<bool>(std::getline(console.input, answer));
-    if (InterruptRequested()) return kStopped;
+    if (InterruptRequested()) return Stopped();
     if (!answered) console.prompt << '\n';
     if (!answered || !IsYes(answer)) return {kExitFailure, "flash cancelled; nothing was written to the device"};
     return {};
@@ -138,17 +136,25 @@ Outcome Flash(Context& c, Job& job) {
         job.reporter.Message("Flash Interrupted",
                              "The flash was stopped part-way and the device is partly written! "
                              "Identify and flash it again before use.");
-        return {kExitInterrupted, "", Hint::PartlyWritten};
+        return {FirstInterrupt().exitStatus, "", Hint::PartlyWritten};
     }
-    if (complete) return {kExitSuccess, "Flash Complete!"};
-    if (job.screen.MessageCount() == messagesBefore) return SilentFailure(c.state);
-    return {kExitFailure, "", Hint::PartlyWritten};
+    if (!complete) {
+        if (job.screen.MessageCount() == messagesBefore) return SilentFailure(c.state);
+        return {kExitFailure, "", Hint::PartlyWritten};
+    }
+    // The flash looks for a stop before every exchange; one it never saw came after
+    // the last block was verified, and the device holds the whole image.
+    if (InterruptRequested()) {
+        job.reporter.Note(FirstInterrupt().name +
+                          " came too late to stop the flash: every block was already written and verified");
+    }
+    return {kExitSuccess, "Flash Complete!"};
 }
 
 Outcome Run(Context& c, Job& job) {
     if (auto outcome = OpenChosenAdapter(c, job.options.adapterSerial, job.reporter); outcome.status != kExitSuccess)
         return outcome;
-    if (InterruptRequested()) return kStopped;
+    if (InterruptRequested()) return Stopped();
     const AdapterIdentity adapter = DescribeOpenAdapter(c);
     if (auto outcome = Identify(c, job); outcome.status != kExitSuccess) return outcome;
     const IdentifiedDevice device = Describe(c.state, job, adapter);
@@ -191,6 +197,17 @@ std::optional<Outcome> CheckBeforeOpening(const Options& options, const Console&
     return std::nullopt;
 }
 
+// The backend could not finish its side of the close: the run fails, whatever it did.
+Outcome WithCloseFailure(const Options& options, Outcome outcome, const std::string& failure) {
+    if (failure.empty()) return outcome;
+    if (outcome.status == kExitSuccess) {
+        if (options.command == Command::Flash) return {kExitFailure, "the flash completed, but " + failure};
+        return {kExitFailure, outcome.text.empty() ? failure : outcome.text + ", but " + failure};
+    }
+    outcome.text = outcome.text.empty() ? failure : outcome.text + "; " + failure;
+    return outcome;
+}
+
 }  // namespace
 
 int RunDeviceCommand(const Options& options, Reporter& reporter, Console& console) {
@@ -214,10 +231,12 @@ int RunDeviceCommand(const Options& options, Reporter& reporter, Console& consol
     Context c(*driver, screen, resources);
     Job job{options, reporter, console, screen, resources, image, readFile ? &*readFile : nullptr};
     InstallInterruptHandler();
-    const Outcome outcome = Run(c, job);
+    Outcome outcome = Run(c, job);
     CloseAdapter(c);
-    RemoveInterruptHandler();
+    outcome = WithCloseFailure(options, std::move(outcome), driver->CloseFailure());
     Finish(reporter, outcome);
+    // Only now: a stop request during the report still leaves the outcome as it is.
+    RemoveInterruptHandler();
     return outcome.status;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reports for programs: one JSON object per line on stdout for each event, with an
-// "event" field naming it (identified, progress, message, verify, hint, result).
-// Messages and hints also go to stderr as text, as they do without --json.
+// "event" field naming it (identified, progress, message, verify, hint, note, result).
+// Messages, hints and notes also go to stderr as text, as they do without --json.
 
 #include <iosfwd>
 
@@ -28,6 +28,7 @@ public:
     void Message(std::string_view title, std::string_view text) override;
     void Verified(const VerifyReport& report) override;
     void Hint(std::string_view text) override;
+    void Note(std::string_view text) override;
     void Result(int exitStatus, std::string_view text) override;
 
 private:

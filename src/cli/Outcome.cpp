@@ -1,6 +1,13 @@
 #include "cli/Outcome.h"
 
+#include "cli/Interrupt.h"
+
 namespace vt::cli {
+
+Outcome Stopped() {
+    const StopRequest stop = FirstInterrupt();
+    return {stop.exitStatus, "interrupted by " + stop.name + "; nothing was written to the device"};
+}
 
 std::string_view HintText(Hint hint) {
     switch (hint) {

@@ -27,6 +27,10 @@ struct Outcome {
     Hint hint = Hint::None;
 };
 
+// A stop request (Ctrl-C, SIGTERM, SIGHUP) that ended a command before anything was
+// written: the request's own exit status and a line naming it.
+Outcome Stopped();
+
 // The one line of advice for `hint`; empty for Hint::None.
 std::string_view HintText(Hint hint);
 // The advice after a message box that identification or a read showed, by its title.

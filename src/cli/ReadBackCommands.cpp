@@ -24,7 +24,7 @@ std::optional<Outcome> ReadSpans(Context& c, CliScreen& screen, Reporter& report
     c.state.OperationResult = 0;
     ReadDeviceMemory(c, spans);
     reporter.FlashEnded(c.state.OperationResult == 0);
-    if (c.state.FlashInterrupted) return Outcome{kExitInterrupted, "interrupted by Ctrl-C; nothing was written to the device"};
+    if (c.state.FlashInterrupted) return Stopped();
     if (c.state.OperationResult == 0) return std::nullopt;
     const Hint hint = screen.MessageCount() > messagesBefore ? HintForMessage(screen.LastMessageTitle()) : Hint::LostLink;
     return Outcome{kExitFailure, "", hint};

@@ -82,6 +82,11 @@ void TextReporter::Message(std::string_view title, std::string_view text) {
 
 void TextReporter::Hint(std::string_view text) { hint_ = text; }
 
+void TextReporter::Note(std::string_view text) {
+    EndBarLine();
+    err_ << "vantorelle-cli: " << text << '\n' << std::flush;
+}
+
 void TextReporter::Result(int exitStatus, std::string_view text) {
     EndBarLine();
     if (!text.empty()) {

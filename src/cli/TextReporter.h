@@ -33,6 +33,7 @@ public:
     void Message(std::string_view title, std::string_view text) override;
     // Kept and shown after the result's line.
     void Hint(std::string_view text) override;
+    void Note(std::string_view text) override;
     void Result(int exitStatus, std::string_view text) override;
 
 private:

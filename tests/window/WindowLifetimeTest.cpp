@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCloseEvent>
+#include <QTest>
 
 #include "WindowFixture.h"
 
@@ -53,6 +54,26 @@ TEST_F(WindowTest, NoAdapterShowsOnlyTheHardwareBoxAndNeverTheWindow) {
     EXPECT_FALSE(presenter.boxes[0].windowWasVisible);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(driver->closes, 0);  // nothing was opened
+    // The window was unloaded before the box, so it is finished: a later close neither
+    // shuts it down again nor signals the program's end.
+    window->close();
+    EXPECT_EQ(ended->count(), 0);
+}
+
+// Escape would hide the dialog while the program and its open adapter live on with
+// no window: it does nothing, on the idle and on the ready screen.
+TEST_F(WindowTest, EscapeDoesNothing) {
+    ASSERT_TRUE(Start("device=1"));
+    auto pressEscape = [&] { QTest::keyClick(window.get(), Qt::Key_Escape); };
+    pressEscape();
+    EXPECT_TRUE(window->isVisible());
+    ExpectIdle();
+    Click(kFindDevice);
+    pressEscape();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(Button(kFlashDevice)->isVisible());
+    EXPECT_EQ(driver->closes, 0);
+    EXPECT_EQ(ended->count(), 0);
 }
 
 
@@ -85,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A close request arrives through the event pump part-way through the flash: it is
-// refused, the flash runs to its end (and shows its own failure, if any), and then
-// the window closes.
+// refused, the flash runs to its end and its outcome is shown (its own failure box,
+// or the complete screen until Ok!), and then the window closes.
 struct FlashClose {
     const char* spec;
     std::int16_t result;
@@ -116,6 +137,14 @@ TEST_P(CloseDuringFlash, IsRefusedUntilTheFlashHasEnded) {
     EXPECT_EQ(window->State().OperationResult, GetParam().result);
     EXPECT_EQ(presenter.boxes.size(), GetParam().boxes);
     EXPECT_GT(driver->writes, 300);
+    if (GetParam().result == 0) {
+        // The complete screen stays, the adapter already closed, until it is dismissed.
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(StatusText()->text(), QStringLiteral("Flash Complete!"));
+        EXPECT_EQ(driver->closes, 1);
+        EXPECT_EQ(ended->count(), 0);
+        Click(kOk);
+    }
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(driver->closes, 1);
     EXPECT_EQ(driver->callsAfterClose, 0);
