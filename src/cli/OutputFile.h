@@ -1,7 +1,9 @@
 #pragma once
-// A file that appears whole or not at all: the bytes go to a temporary file in the
-// target's folder, which is renamed into place when they are all written. A symlink
-// at the path is replaced, never followed.
+// A file that appears whole or not at all (read's FILE): checked before the adapter is
+// opened, written when the bytes are all there. The writing is the emulator's dump
+// writer: a new file in the target's folder renamed into place, a symlink at the path
+// replaced and never followed. Until then nothing of it is on the disk, so a run that
+// is killed part-way (a second Ctrl-C) leaves nothing behind.
 
 #include <cstdint>
 #include <span>
@@ -12,24 +14,19 @@ namespace vt::cli {
 class OutputFile {
 public:
     explicit OutputFile(std::string path) : path_(std::move(path)) {}
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file; false and a one-line `error` when the folder is
-    // missing or not writable. Done before the adapter is opened, so a bad path
-    // costs nothing.
-    bool Prepare(std::string& error);
-    // Writes `bytes` and renames the file into place; false and `error` otherwise
-    // (the temporary file is removed, an older file at the path stays).
-    bool Commit(std::span<const std::uint8_t> bytes, std::string& error);
+    // False and a one-line `error` when the folder is missing or takes no new file,
+    // or a folder or a device is at the path. Done before the adapter is opened, so
+    // a bad path costs nothing.
+    bool Prepare(std::string& error) const;
+    // Writes `bytes` and renames them into place; false and `error` otherwise (an
+    // older file at the path stays).
+    bool Commit(std::span<const std::uint8_t> bytes, std::string& error) const;
 
     const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
-    std::string temporary_;
-    int fd_ = -1;
 };
 
 }  // namespace vt::cli

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <nlohmann/json.hpp>
@@ -113,6 +114,44 @@ TEST(CliInterrupt, EveryStopClosesTheAdapterSaysOneThingAndNeverClaimsAnImageItD
                 EXPECT_THAT(run.ErrLines(), ElementsAre(std::string("vantorelle-cli: interrupted by ") + stop.userName +
                                                         "; nothing was written to the device"));
                 EXPECT_EQ(memory, ReadFile(untouched));
+            }
+        }
+    }
+}
+
+// A read or a verify stops as a flash does, after the read under way, retries of a
+// silent block included: the adapter closed, the signal's exit status, no FILE and no
+// temporary file left in its folder.
+TEST(CliInterrupt, EveryStopEndsAReadOrVerifyWithTheAdapterClosedAndNoFileLeft) {
+    struct Command {
+        const char* name;
+        bool writesFile;
+    };
+    const Command commands[] = {{"read", true}, {"verify", false}};
+    const char* const faults[] = {"", "noreply@95-120;"};  // the second stops during a block's retries
+    for (const Command& command : commands) {
+        for (const char* fault : faults) {
+            for (const Stop& stop : kStops) {
+                if (stop.exitStatus == 0) continue;
+                SCOPED_TRACE(std::string(stop.userName) + " during " + command.name + " " + fault);
+                const auto file = ScratchFile("stopped-read.bin");
+                const auto calls = ScratchFile("stopped-read-calls.txt");
+                std::vector<std::string> args{command.name};
+                if (command.writesFile) args.push_back(file.string());
+                args.push_back("--emulate=device=1,calls=" + calls.string() + ",faults=" + fault + "signal@100:" +
+                               stop.name);
+                const auto run = RunCli(args);
+                EXPECT_EQ(run.exitStatus, stop.exitStatus) << run.err;
+                EXPECT_THAT(run.ErrLines(), ElementsAre(std::string("vantorelle-cli: interrupted by ") +
+                                                        stop.userName + "; nothing was written to the device"));
+                const auto lines = SplitLines(ReadText(calls));
+                EXPECT_EQ(Tail(lines, 2), "FT_SetBitMode(68, 32) -> 0\nFT_Close() -> 0\n");
+                const auto writes = std::count_if(lines.begin(), lines.end(),
+                                                  [](const std::string& l) { return l.starts_with("FT_Write("); });
+                EXPECT_EQ(writes, 100) << "no request after the one under way";
+                for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+                    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("stopped-read.bin")));
+                }
             }
         }
     }

@@ -18,6 +18,7 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -83,6 +84,39 @@ TEST(CliRead, AFolderThatCannotBeWrittenStopsItBeforeTheAdapterOpens) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_THAT(run.err, HasSubstr("/nonexistent-folder/backup.bin"));
     EXPECT_FALSE(std::filesystem::exists(memory)) << "the adapter was opened";
+}
+
+// A FILE that read could only write by replacing something that is no file (a folder,
+// a device) is refused before the adapter opens; a symlink is replaced, its target kept.
+TEST(CliRead, TheFileIsCheckedBeforeTheAdapterOpensAndASymlinkIsReplacedNotFollowed) {
+    const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / "read-targets";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "a-folder");
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        const char* why;
+    } refused[] = {{"a folder", folder / "a-folder", "it is a folder"}, {"a device", "/dev/null", "it is not a regular file"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const auto calls = folder / "calls.txt";
+        const auto run = RunCli({"read", c.path.string(), "--emulate=device=1,calls=" + calls.string()});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: cannot write " + c.path.string() + ": " + c.why));
+        EXPECT_FALSE(std::filesystem::exists(calls)) << "the adapter was opened";
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    const auto target = folder / "precious.txt";
+    std::ofstream(target) << "not a backup";
+    const auto link = folder / "backup.bin";
+    std::filesystem::create_symlink(target, link);
+    const auto run = RunCli({"read", link.string(), "--emulate=device=1"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(link).size(), 8192u);
+    const auto kept = ReadFile(target);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a backup");
 }
 
 // Ctrl-C stops a read at the next block: the adapter is closed, no file appears.
