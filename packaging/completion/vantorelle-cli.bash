@@ -1,5 +1,6 @@
 # Bash completion for vantorelle-cli and vantorelle-updater: commands, options,
-# driver names, and the emulator's set-up keys and values after --emulate=.
+# driver names, image formats, file names where a file is asked for, and the
+# emulator's set-up keys and values after --emulate=.
 # Installed as completions/vantorelle-cli and again as completions/vantorelle-updater,
 # where bash-completion loads it on the first Tab.
 #
@@ -8,16 +9,27 @@
 _vantorelle_cli_commands=(
     identify
     flash
+    read
+    verify
     list
     images
+    help
 )
 _vantorelle_cli_options=(
+    --adapter
+    --adapter=
+    --image
+    --image=
+    --format
+    --format=
     --driver
     --driver=
     --emulate
     --emulate=
     -y --yes
     --json
+    -v --verbose
+    -q --quiet
     -h --help
     --version
 )
@@ -26,8 +38,14 @@ _vantorelle_updater_options=(
     --driver=
     --emulate
     --emulate=
+    --adapter
+    --adapter=
     -h --help
     --version
+)
+_vantorelle_image_formats=(
+    stored
+    dump
 )
 _vantorelle_drivers=(
     auto
@@ -48,6 +66,7 @@ _vantorelle_emulator_keys=(
     seed=
     faults=
     dump=
+    calls=
 )
 
 # The values an emulator key takes, where there are few of them.
@@ -64,13 +83,24 @@ _vantorelle_emulator_values() {
 # readline's own splitting at '=' and ':' is taken into account.
 _vantorelle_candidates() {
     local program=$1 word=$2 previous=$3
-    if [[ $previous == --driver ]]; then
-        compgen -W "${_vantorelle_drivers[*]}" -- "$word"
-        return
-    fi
+    # An adapter's serial would need the adapters listed; nothing is offered.
+    case $previous in
+        --driver) compgen -W "${_vantorelle_drivers[*]}" -- "$word"; return ;;
+        --format) compgen -W "${_vantorelle_image_formats[*]}" -- "$word"; return ;;
+        --image) compgen -f -- "$word"; return ;;
+        --adapter) return ;;
+    esac
     case $word in
         --driver=*)
             compgen -P --driver= -W "${_vantorelle_drivers[*]}" -- "${word#--driver=}"
+            ;;
+        --format=*)
+            compgen -P --format= -W "${_vantorelle_image_formats[*]}" -- "${word#--format=}"
+            ;;
+        --image=*)
+            compgen -P --image= -f -- "${word#--image=}"
+            ;;
+        --adapter=*)
             ;;
         --emulate=*)
             _vantorelle_setup_candidates "${word#--emulate=}" | sed 's/^/--emulate=/'
@@ -83,8 +113,7 @@ _vantorelle_candidates() {
             fi
             ;;
         *)
-            [[ $program == vantorelle-cli ]] && ! _vantorelle_has_command &&
-                compgen -W "${_vantorelle_cli_commands[*]}" -- "$word"
+            [[ $program == vantorelle-cli ]] && _vantorelle_command_word_candidates "$word" "$previous"
             ;;
     esac
 }
@@ -99,10 +128,22 @@ _vantorelle_setup_candidates() {
         return
     fi
     key=${pair%%=*}
-    if [[ $key == dump ]]; then
-        compgen -P "${head}dump=" -f -- "${pair#dump=}"
+    if [[ $key == dump || $key == calls ]]; then
+        compgen -P "$head$key=" -f -- "${pair#*=}"
     else
         compgen -P "$head$key=" -W "$(_vantorelle_emulator_values "$key")" -- "${pair#*=}"
+    fi
+}
+
+# A word that is no option: the command, the command that help explains, or read's FILE.
+_vantorelle_command_word_candidates() {
+    local word=$1 previous=$2
+    if ! _vantorelle_has_command; then
+        compgen -W "${_vantorelle_cli_commands[*]}" -- "$word"
+    elif [[ $previous == help ]]; then
+        compgen -W "${_vantorelle_cli_commands[*]}" -- "$word"
+    elif [[ $previous == read ]]; then
+        compgen -f -- "$word"
     fi
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Picks the adapter driver backend for a front end: --driver auto|libftdi|d2xx|emulator
-// and --emulate[=SPEC] (which implies the emulator).
+// and --emulate[=SETUP] (which implies the emulator).
 
 #include <memory>
 #include <optional>

@@ -22,28 +22,39 @@ expect() {  # LINE EXPECTED-REPLIES...
     fi
 }
 
-expect "vantorelle-cli " identify flash list images
+expect "vantorelle-cli " identify flash read verify list images help
 expect "vantorelle-cli fl" flash
 expect "vantorelle-cli --json i" identify images
 expect "vantorelle-cli flash " # one command only
 expect "vantorelle-cli flash --y" --yes
+expect "vantorelle-cli help " identify flash read verify list images help
+expect "vantorelle-cli help v" verify
+expect "vantorelle-cli read -" --adapter --adapter= --image --image= --format --format= --driver --driver= \
+    --emulate --emulate= -y --yes --json -v --verbose -q --quiet -h --help --version
+expect "vantorelle-cli flash --format " stored dump
+expect "vantorelle-cli flash --format=d" dump
+expect "vantorelle-cli flash --adapter " # serials are not listed
 expect "vantorelle-cli --dr" --driver --driver=
 expect "vantorelle-cli list --driver " auto libftdi d2xx emulator
 expect "vantorelle-cli list --driver d" d2xx
 expect "vantorelle-cli --driver=li" libftdi
 expect "vantorelle-cli identify --emulate=" device= type= cpu= installed= if= words= \
-    addressing= adapter= speed= seed= faults= dump=
+    addressing= adapter= speed= seed= faults= dump= calls=
 expect "vantorelle-cli identify --emulate=de" device=
 expect "vantorelle-cli identify --emulate=device=16,s" 16,speed= 16,seed=
 expect "vantorelle-cli identify --emulate=device=16,speed=" instant real
 expect "vantorelle-cli identify --emulate=adapter=se" serial
-expect "vantorelle-updater --" --driver --driver= --emulate --emulate= --help --version
+expect "vantorelle-updater --" --driver --driver= --emulate --emulate= --adapter --adapter= --help --version
 expect "vantorelle-updater " # no commands
 
-# The dump key completes file names.
+# File names where a file is asked for: the dump and call record, read's FILE, --image.
 scratch=$(mktemp -d)
 touch "$scratch/memory.bin"
 expect "vantorelle-cli flash --emulate=dump=$scratch/mem" "$scratch/memory.bin"
+expect "vantorelle-cli flash --emulate=device=1,calls=$scratch/mem" "$scratch/memory.bin"
+expect "vantorelle-cli read $scratch/mem" "$scratch/memory.bin"
+expect "vantorelle-cli verify --image $scratch/mem" "$scratch/memory.bin"
+expect "vantorelle-cli flash --image=$scratch/mem" "$scratch/memory.bin"
 rm -r "$scratch"
 
 # bash-completion loads the installed script on the first Tab.
