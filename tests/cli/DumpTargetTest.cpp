@@ -79,7 +79,8 @@ TEST(CliDump, ASymlinkAtThePathIsReplacedAndItsTargetLeftAlone) {
 }
 
 // The folder goes, or a folder takes the dump's place, while the device is being
-// flashed (the emulator stops the run at exchange 500 for the change).
+// flashed (the emulator stops the run at exchange 500 for the change). With -v the
+// failure comes through the trace's driver too.
 TEST(CliDump, ADumpThatCannotBeWrittenAtCloseFailsTheRunAndLeavesNothingBehind) {
     const auto folder = ScratchFolder("dump-at-close");
     const struct {
@@ -93,18 +94,28 @@ TEST(CliDump, ADumpThatCannotBeWrittenAtCloseFailsTheRunAndLeavesNothingBehind) 
         {"folder in the way", folder / "kept" / "memory.bin",
          [&] { fs::create_directory(folder / "kept" / "memory.bin"); }, "Is a directory"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::create_directories(c.path.parent_path());
-        CliRunOptions options;
-        options.whileStopped = c.change;
-        const auto run =
-            RunCli({"flash", "--yes", "--emulate=device=139,faults=signal@500:STOP,dump=" + c.path.string()}, options);
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_THAT(run.ErrLines(),
-                    ElementsAre("vantorelle-cli: the flash completed, but cannot write the memory dump to " +
-                                c.path.string() + ": " + c.why));
-        EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Flash Complete!")));
+    for (const bool verbose : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (verbose ? " with -v" : ""));
+            if (fs::is_directory(c.path)) fs::remove(c.path);  // left in the way by the run before
+            fs::create_directories(c.path.parent_path());
+            CliRunOptions options;
+            options.whileStopped = c.change;
+            std::vector<std::string> args{"flash", "--yes",
+                                          "--emulate=device=139,faults=signal@500:STOP,dump=" + c.path.string()};
+            if (verbose) args.emplace_back("-v");
+            const auto run = RunCli(args, options);
+            EXPECT_EQ(run.exitStatus, 1);
+            const std::string failure = "vantorelle-cli: the flash completed, but cannot write the memory dump to " +
+                                        c.path.string() + ": " + c.why;
+            if (verbose) {
+                ASSERT_FALSE(run.ErrLines().empty());
+                EXPECT_EQ(run.ErrLines().back(), failure);
+            } else {
+                EXPECT_THAT(run.ErrLines(), ElementsAre(failure));
+            }
+            EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Flash Complete!")));
+        }
     }
     // Nothing but what the cases made: no half-written or temporary file.
     std::vector<fs::path> left;
