@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/Interrupt.h"
 #include "flash/ReadBack.h"
 #include "images/ImageLayout.h"
 
@@ -17,15 +18,23 @@ std::string Hex(std::size_t value) {
 }
 
 // The read itself, with its progress; an outcome only when it did not complete.
-std::optional<Outcome> ReadSpans(Context& c, CliScreen& screen, Reporter& reporter, std::string_view activity,
-                                 const std::vector<MemorySpan>& spans) {
+// `command` names it in a note ("read", "verify").
+std::optional<Outcome> ReadSpans(Context& c, CliScreen& screen, Reporter& reporter, std::string_view command,
+                                 std::string_view activity, const std::vector<MemorySpan>& spans) {
     const int messagesBefore = screen.MessageCount();
     reporter.Activity(activity);
     c.state.OperationResult = 0;
     ReadDeviceMemory(c, spans);
     reporter.FlashEnded(c.state.OperationResult == 0);
     if (c.state.FlashInterrupted) return Stopped();
-    if (c.state.OperationResult == 0) return std::nullopt;
+    if (c.state.OperationResult == 0) {
+        // As with a flash: a stop the read never saw came after its last block.
+        if (InterruptRequested()) {
+            reporter.Note(FirstInterrupt().name + " came too late to stop the " + std::string(command) +
+                          ": every block was already read");
+        }
+        return std::nullopt;
+    }
     const Hint hint = screen.MessageCount() > messagesBefore ? HintForMessage(screen.LastMessageTitle()) : Hint::LostLink;
     return Outcome{kExitFailure, "", hint};
 }
@@ -51,7 +60,7 @@ std::string RangesText(const std::vector<std::pair<std::size_t, std::size_t>>& r
 }  // namespace
 
 Outcome ReadToFile(Context& c, CliScreen& screen, Reporter& reporter, OutputFile& file) {
-    if (auto failed = ReadSpans(c, screen, reporter, "Reading", WholeMemory(c.state))) return *failed;
+    if (auto failed = ReadSpans(c, screen, reporter, "read", "Reading", WholeMemory(c.state))) return *failed;
     std::string error;
     if (!file.Commit(c.state.DeviceMemory, error)) return {kExitFailure, error};
     return {kExitSuccess, "Read " + std::to_string(c.state.DeviceMemory.size()) + " bytes of " +
@@ -60,7 +69,7 @@ Outcome ReadToFile(Context& c, CliScreen& screen, Reporter& reporter, OutputFile
 
 Outcome VerifyImage(Context& c, CliScreen& screen, Reporter& reporter, const std::string& imageText) {
     const auto spans = PlanWrittenSpans(c.state);
-    if (auto failed = ReadSpans(c, screen, reporter, "Verifying", spans)) return *failed;
+    if (auto failed = ReadSpans(c, screen, reporter, "verify", "Verifying", spans)) return *failed;
     const MemoryComparison comparison = CompareWithImage(c.state, spans);
     VerifyReport report;
     report.imageText = imageText;

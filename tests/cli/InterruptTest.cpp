@@ -16,6 +16,7 @@
 namespace vt::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -217,6 +218,37 @@ TEST(CliInterrupt, AStopAfterTheLastVerifiedBlockLeavesTheFlashCompleteAndSaysIt
               (nlohmann::json{{"event", "note"}, {"text", late.substr(std::string("vantorelle-cli: ").size())}}));
     EXPECT_EQ(nlohmann::json::parse(lines.back()),
               (nlohmann::json{{"event", "result"}, {"success", true}, {"exitStatus", 0}, {"text", "Flash Complete!"}}));
+}
+
+// The same rule for read and verify: a stop after the last block read leaves the
+// command's own outcome, with a note; one a block earlier stops it.
+TEST(CliInterrupt, AStopAfterTheLastBlockReadLeavesReadAndVerifyTheirOutcomeAndSaysItCameTooLate) {
+    for (const char* command : {"read", "verify"}) {
+        SCOPED_TRACE(command);
+        const auto file = ScratchFile("late-read.bin");
+        const auto calls = ScratchFile("late-read-calls.txt");
+        auto args = [&](const std::string& setup) {
+            std::vector<std::string> a{command};
+            if (std::string(command) == "read") a.push_back(file.string());
+            a.push_back("--emulate=device=12" + setup);
+            return a;
+        };
+        ASSERT_EQ(RunCli(args(",calls=" + calls.string())).exitStatus, command == std::string("read") ? 0 : 1);
+        const auto lines = SplitLines(ReadText(calls));
+        const auto last = std::count_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.starts_with("FT_Write("); });
+        std::filesystem::remove(file);
+
+        const auto early = RunCli(args(",faults=signal@" + std::to_string(last - 1) + ":TERM"));
+        EXPECT_EQ(early.exitStatus, 128 + SIGTERM);
+        EXPECT_FALSE(std::filesystem::exists(file));
+
+        const auto late = RunCli(args(",faults=signal@" + std::to_string(last) + ":TERM"));
+        EXPECT_EQ(late.exitStatus, command == std::string("read") ? 0 : 1) << "the command's own outcome";
+        EXPECT_THAT(late.ErrLines(), Contains(std::string("vantorelle-cli: SIGTERM came too late to stop the ") +
+                                              command + ": every block was already read"));
+        EXPECT_EQ(std::filesystem::exists(file), command == std::string("read"));
+    }
 }
 
 }  // namespace
