@@ -37,14 +37,19 @@ private:
     const char* name_;
 };
 
+// The d2xx backend on the library VANTORELLE_D2XX_LIBRARY names at the time.
+std::unique_ptr<AdapterDriver> CreateD2xxDriver(std::string& error) {
+    DriverChoice choice;
+    choice.name = "d2xx";
+    return CreateDriver(choice, error);
+}
+
 // The D2XX backend on the stand-in library, with the emulated set-up `setup` behind
 // it, opened as the front ends open it.
 struct StandInRig {
     explicit StandInRig(const std::string& setup) : env("VANTORELLE_STANDIN_SETUP", setup) {
-        DriverChoice choice;
-        choice.name = "d2xx";
         std::string error;
-        driver = CreateDriver(choice, error);
+        driver = CreateD2xxDriver(error);
         if (!driver) throw std::runtime_error(error);
         context = std::make_unique<Context>(*driver, screen, BuiltInResources());
         OpenAdapter(*context);
@@ -184,10 +189,8 @@ TEST(D2xxThroughTheLink, IdentifiesAndFlashesAnEmulatedDevice) {
 TEST(D2xxList, ProbesTheThreeDescriptions) {
     ScopedEnv library("VANTORELLE_D2XX_LIBRARY", VT_STANDIN_PATH);
     ScopedEnv setup("VANTORELLE_STANDIN_SETUP", "adapter=telemetry+serial");
-    DriverChoice choice;
-    choice.name = "d2xx";
     std::string error;
-    const auto driver = CreateDriver(choice, error);
+    const auto driver = CreateD2xxDriver(error);
     ASSERT_NE(driver, nullptr) << error;
     const auto list = driver->ListAdapters();
     ASSERT_EQ(list.size(), 2u);
@@ -254,10 +257,8 @@ TEST(D2xxThroughTheLink, OpensBySerialAndReadsTheWholeDevice) {
         const std::string dump = testing::TempDir() + "d2xx-read-" + c.serial + ".bin";
         std::remove(dump.c_str());
         ScopedEnv setup("VANTORELLE_STANDIN_SETUP", std::string("device=17,adapter=") + c.attached + ",dump=" + dump);
-        DriverChoice choice;
-        choice.name = "d2xx";
         std::string error;
-        const auto driver = CreateDriver(choice, error);
+        const auto driver = CreateD2xxDriver(error);
         ASSERT_NE(driver, nullptr) << error;
         test::RecordingScreen screen;
         Context context(*driver, screen, BuiltInResources());
@@ -283,10 +284,8 @@ TEST(D2xxList, ShowsSerialsOrSaysTheLibraryCannot) {
     for (const bool withInfo : {true, false}) {
         SCOPED_TRACE(withInfo ? "with the information calls" : "without them");
         ScopedEnv library("VANTORELLE_D2XX_LIBRARY", withInfo ? VT_STANDIN_PATH : VT_STANDIN_WITHOUT_INFO_PATH);
-        DriverChoice choice;
-        choice.name = "d2xx";
         std::string error;
-        const auto driver = CreateDriver(choice, error);
+        const auto driver = CreateD2xxDriver(error);
         ASSERT_NE(driver, nullptr) << error;
         const auto list = driver->ListAdapters();
         ASSERT_EQ(list.size(), 2u);
