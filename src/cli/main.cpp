@@ -5,20 +5,20 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "cli/DeviceCommand.h"
 #include "cli/ExitStatus.h"
 #include "cli/ImagesCommand.h"
 #include "cli/JsonReporter.h"
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
+#include "cli/Terminal.h"
 #include "cli/TextReporter.h"
 #include "core/Version.h"
 
 using namespace vt::cli;
 
 int main(int argc, char** argv) {
+    PrepareStandardStreams();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     std::string error;
@@ -39,13 +39,13 @@ int main(int argc, char** argv) {
     if (options.json) {
         reporter = std::make_unique<JsonReporter>(std::cout, std::cerr);
     } else {
-        reporter = std::make_unique<TextReporter>(std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
+        reporter = std::make_unique<TextReporter>(std::cout, std::cerr, StdoutIsTerminal());
     }
 
     switch (options.command) {
     case Command::Identify:
     case Command::Flash: {
-        Console console{std::cin, std::cerr, isatty(STDIN_FILENO) == 1};
+        Console console{std::cin, std::cerr, StdinIsTerminal()};
         return RunDeviceCommand(options, *reporter, console);
     }
     case Command::List:

@@ -1,7 +1,7 @@
 #include "drivers/DriverChoice.h"
 
 #include "drivers/D2xxDriver.h"
-#include "drivers/LibftdiDriver.h"
+#include "drivers/LibftdiBackend.h"
 #include "emulator/EmulatorDriver.h"
 
 namespace vt {
@@ -19,7 +19,7 @@ std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::str
     if (choice.emulateSpec || name == "emulator") {
         return emu::CreateEmulator(choice.emulateSpec.value_or(""), choice.emulatorSpeed, error);
     }
-    if (name == "libftdi") return std::make_unique<LibftdiDriver>();
+    if (name == "libftdi") return CreateLibftdiBackend(error);
 
     std::string loadError;
     auto library = D2xxLibrary::Load(D2xxLibrary::DefaultPath(), loadError);
@@ -28,7 +28,9 @@ std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::str
         error = loadError;
         return nullptr;
     }
-    return std::make_unique<LibftdiDriver>();
+    auto fallback = CreateLibftdiBackend(error);
+    if (!fallback) error = loadError;  // nothing to fall back to: the D2XX library is the driver
+    return fallback;
 }
 
 }  // namespace vt

@@ -1,0 +1,15 @@
+#pragma once
+// What the command line needs to know of its terminal, answered the platform's way.
+
+namespace vt::cli {
+
+// Readies the standard streams once at start-up. On Windows: output is written as
+// it is ("\n", not "\r\n", so pipes and files carry what the Linux build prints),
+// the console takes UTF-8 and the escape sequence that erases the rest of the
+// bar's line. Elsewhere nothing needs doing.
+void PrepareStandardStreams();
+// Whether standard input or output is a terminal (a console on Windows).
+bool StdinIsTerminal();
+bool StdoutIsTerminal();
+
+}  // namespace vt::cli
