@@ -1,7 +1,11 @@
+// Runs the built vantorelle-cli through POSIX calls: posix_spawn, pipes or a
+// pseudo-terminal, poll.
+
 #include "cli/CliProcess.h"
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,23 +36,9 @@ bool Drain(int fd, std::string& into) {
 
 }  // namespace
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+void InterruptCli(pid_t pid) { ::kill(pid, SIGINT); }
 
-std::vector<std::string> CliRun::OutLines() const { return SplitLines(out); }
-std::vector<std::string> CliRun::ErrLines() const { return SplitLines(err); }
+bool TerminalRunsSupported() { return true; }
 
 CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
     int inPipe[2], outPipe[2], errPipe[2];

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -125,6 +124,7 @@ TEST(CliFlash, WithoutATerminalOrYesRefusesAndOpensNothing) {
 }
 
 TEST(CliFlash, OnATerminalAsksAndADeclineWritesNothing) {
+    if (!TerminalRunsSupported()) GTEST_SKIP() << "no terminal whose bytes can be checked on this platform";
     const auto identified = ScratchFile("identified.bin");
     ASSERT_EQ(RunCli({"identify", "--emulate=device=139,dump=" + identified.string()}).exitStatus, 0);
 
@@ -140,6 +140,7 @@ TEST(CliFlash, OnATerminalAsksAndADeclineWritesNothing) {
 }
 
 TEST(CliFlash, OnATerminalAYesFlashesWithABarRedrawnInPlace) {
+    if (!TerminalRunsSupported()) GTEST_SKIP() << "no terminal whose bytes can be checked on this platform";
     CliRunOptions terminal;
     terminal.terminal = true;
     terminal.input = "y\n";
@@ -156,7 +157,7 @@ TEST(CliFlash, CtrlCStopsTheFlashAndSaysTheDeviceIsPartlyWritten) {
     // At real link speed the flash takes seconds: stop it once it is under way.
     options.onOutput = [&](pid_t pid, const std::string& out) {
         if (!sent && out.find("Flashing:   5%") != std::string::npos) {
-            ::kill(pid, SIGINT);
+            InterruptCli(pid);
             sent = true;
         }
     };

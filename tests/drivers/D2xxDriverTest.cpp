@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -18,23 +16,21 @@
 #include "identify/CheckDevice.h"
 #include "link/VDPModule.h"
 #include "support/RecordingScreen.h"
+#include "support/ScopedEnv.h"
+#include "support/SharedLibrary.h"
 
 using namespace vt;
 using ::testing::HasSubstr;
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
-    ~ScopedEnv() { unsetenv(name_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
+using test::ScopedEnv;
 
-private:
-    const char* name_;
-};
+#if defined(_WIN32)
+constexpr bool kLibftdiBuilt = false;  // the Windows build's one driver is the D2XX library
+#else
+constexpr bool kLibftdiBuilt = true;
+#endif
 
 // The D2XX backend on the stand-in library, with the emulated set-up `setup` behind
 // it, opened as the front ends open it.
@@ -55,15 +51,15 @@ struct StandInRig {
 };
 
 TEST(D2xxLibrary, ResolvesExactlyTheThirteenFunctions) {
-    void* module = dlopen(VT_STANDIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
+    const test::SharedLibrary module(VT_STANDIN_PATH);
+    ASSERT_TRUE(module.Loaded()) << module.Error();
     std::vector<std::string> asked;
     D2xxFunctions functions;
     std::string error;
     const bool bound = D2xxLibrary::Bind(
         [&](const char* name) {
             asked.emplace_back(name);
-            return dlsym(module, name);
+            return module.Find(name);
         },
         functions, error);
     EXPECT_TRUE(bound) << error;
@@ -71,7 +67,6 @@ TEST(D2xxLibrary, ResolvesExactlyTheThirteenFunctions) {
                                                "FT_SetLatencyTimer", "FT_SetUSBParameters",
                                                "FT_SetDataCharacteristics", "FT_SetChars", "FT_SetTimeouts",
                                                "FT_Write", "FT_Read", "FT_Purge", "FT_Close"}));
-    dlclose(module);
 }
 
 TEST(D2xxLibrary, RefusesALibraryThatLacksOneOrIsMissing) {
@@ -94,10 +89,10 @@ TEST(DriverChoice, PicksTheBackendTheFrontEndAskedFor) {
     const char* missing = "/nonexistent/libftd2xx.so";
     const std::vector<ChoiceCase> cases{
         {"auto", std::nullopt, VT_STANDIN_PATH, "d2xx", nullptr},
-        {"auto", std::nullopt, missing, "libftdi", nullptr},
+        {"auto", std::nullopt, missing, kLibftdiBuilt ? "libftdi" : nullptr, missing},
         {"d2xx", std::nullopt, VT_STANDIN_PATH, "d2xx", nullptr},
         {"d2xx", std::nullopt, missing, nullptr, missing},
-        {"libftdi", std::nullopt, VT_STANDIN_PATH, "libftdi", nullptr},
+        {"libftdi", std::nullopt, VT_STANDIN_PATH, kLibftdiBuilt ? "libftdi" : nullptr, "not part of this build"},
         {"emulator", std::nullopt, VT_STANDIN_PATH, "emulator", nullptr},
         {"auto", "device=32", VT_STANDIN_PATH, "emulator", nullptr},
         {"emulator", "type=300", missing, nullptr, "type=300"},
