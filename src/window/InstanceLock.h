@@ -1,26 +1,31 @@
 #pragma once
-// Tells whether another copy of the updater is already running, through a lock file
-// that the running copy holds. The file names the holder's process, so a lock left
-// behind by a copy that crashed or was killed does not block the next start.
+// The window's single-instance claim on this platform: the form's lock file (a kernel
+// lock in a folder of the user's alone), named from Qt.
 
-#include <QLockFile>
 #include <QString>
+#include <utility>
+
+#include "form/InstanceGuard.h"
+#include "form/LockFile.h"
 
 namespace vt::window {
 
-class InstanceLock {
+class InstanceLock : public form::InstanceGuard {
 public:
+    // The lock file at `path`, whose folder must be the user's alone.
     explicit InstanceLock(const QString& path);
+    explicit InstanceLock(form::LockFile lock) : lock_(std::move(lock)) {}
+    // In the runtime folder, else the per-user state folder (form::ChooseLockFolder).
+    static InstanceLock InDefaultFolder() { return InstanceLock(form::LockFile::InDefaultFolder()); }
 
-    // True when no other running copy holds the lock; this copy then holds it until
-    // it is destroyed. A stale lock (its holder is gone) is taken over.
-    bool TryAcquire();
+    // True unless another running copy holds the lock; this copy then holds it (when
+    // the lock is usable) until it is destroyed.
+    bool TryAcquire() { return Claim().outcome != form::InstanceClaim::Outcome::AnotherCopyRuns; }
 
-    // One lock per user: in the session's runtime folder, else the temporary folder.
-    static QString DefaultPath();
+    form::InstanceClaim Claim() override { return lock_.Claim(); }
 
 private:
-    QLockFile lock_;
+    form::LockFile lock_;
 };
 
 }  // namespace vt::window

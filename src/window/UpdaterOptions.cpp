@@ -31,14 +31,10 @@ bool ParseUpdaterOptions(const QStringList& arguments, UpdaterOptions& options, 
     return true;
 }
 
-bool AsksForHelpOrVersion(const QStringList& arguments) {
-    return arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h")) ||
-           arguments.contains(QLatin1String("--version"));
-}
+std::string UpdaterUsageLine(const std::string& program) { return "Usage: " + program + " [options]\n"; }
 
 std::string UpdaterUsage(const std::string& program) {
-    return "Usage: " + program +
-           " [options]\n"
+    return UpdaterUsageLine(program) +
            "Identifies a device through the attached adapter and rewrites its firmware.\n"
            "\n"
            "Options:\n"

@@ -23,10 +23,9 @@ struct UpdaterOptions {
 // unknown option or a missing value.
 bool ParseUpdaterOptions(const QStringList& arguments, UpdaterOptions& options, std::string& error);
 
-// True when `arguments` ask only for --help or --version, which need no display.
-bool AsksForHelpOrVersion(const QStringList& arguments);
-
 std::string UpdaterUsage(const std::string& program);
+// The usage text's first line, shown after a bad option.
+std::string UpdaterUsageLine(const std::string& program);
 std::string UpdaterVersionLine(const std::string& program);
 
 }  // namespace vt::window

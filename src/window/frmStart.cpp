@@ -8,19 +8,19 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <limits>
 
-#include "core/Version.h"
-#include "flash/FlashDevice.h"
-#include "identify/CheckDevice.h"
-#include "link/VDPModule.h"
+#include "form/TerminationSignals.h"
 
 namespace vt::window {
 namespace {
 
-constexpr int kIdlePicture = 100;
 // The layout is drawn in twips, 15 to a pixel at 96 dpi; Qt scales the pixels on
 // high-dpi screens by itself.
 constexpr int kTwipsPerPixel = 15;
@@ -30,9 +30,6 @@ constexpr int kClientHeight = 4020 / kTwipsPerPixel;  // 268
 // wide for the idle prompt to fit the status line whole.
 constexpr double kLargestPointSize = 8;
 constexpr double kSmallestPointSize = 6;
-
-// While a flash runs the close box is refused; the status line says when it will close.
-const QString kCloseDeferred = QStringLiteral("Flashing device... (closes when done)");
 
 QRect Twips(int left, int top, int width, int height) {
     auto px = [](int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); };
@@ -58,18 +55,13 @@ QFont FittedFont(QFont base, const QString& text, QSize box) {
 
 }  // namespace
 
-QString WindowCaption() {
-    return kApplicationTitle + QStringLiteral(" v%1.%2").arg(kVersionMajor).arg(kVersionMinor);
-}
-
 frmStart::frmStart(AdapterDriver& driver, const ResourceStore& resources, MessagePresenter& messages,
                    InstanceLock& instance, QString executableName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      context_(driver, *this, resources),
+      resources_(resources),
       messages_(messages),
-      instance_(instance),
-      executableName_(std::move(executableName)) {
+      form_(driver, resources, *this, instance, executableName.toStdString()) {
     setObjectName(QStringLiteral("frmStart"));
     setFixedSize(kClientWidth, kClientHeight);
     setSizeGripEnabled(false);
@@ -124,102 +116,52 @@ void frmStart::BuildControls() {
     progressBar_->setValue(0);
 }
 
-bool frmStart::Form_Load() {
-    if (!instance_.TryAcquire()) {
-        messages_.Show({executableName_ + QStringLiteral(" already running! "), kApplicationTitle, MessageIcon::Stop},
-                       nullptr);
-        Unload();
-        return false;
-    }
-    idlePrompt_ = kIdlePrompt;
-    statusText_->setText(idlePrompt_);
-    setWindowTitle(WindowCaption());
-
-    OpenAdapter(context_);
-    if (context_.state.LinkStatus != 0) {
-        Unload();
-        messages_.Show({QStringLiteral("Serial Link, VDP, or Telemetry Station not found!"),
-                        QStringLiteral("Hardware Not Present")},
-                       nullptr);
-        return false;
-    }
-    ShowIdleScreen();
-    return true;
-}
-
-void frmStart::Form_Unload() { CloseAdapter(context_); }
-
-void frmStart::Button_Click(int index) {
-    auto& s = context_.state;
-    s.OperationResult = 0;
-    switch (index) {
-    case kFindDevice:
-        CheckDevice(context_);
-        // On 0 the procedure has set up the ready screen, unloaded the window after a
-        // USB failure, or left the checking screen after refusing the CPU.
-        if (s.OperationResult != 0) ShowIdleScreen();
-        break;
-    case kFlashDevice:
-        flashing_ = true;
-        FlashDevice(context_);
-        flashing_ = false;
-        ShowPendingProgress();
-        if (s.OperationResult != 0) {
-            ShowIdleScreen();
-        } else {
-            ShowCompleteScreen();
-        }
-        break;
-    default:  // Abort Flash, Ok!
-        ShowIdleScreen();
-        break;
-    }
-
-    if (unloaded_) {
-        emit Ended();
-    } else if (closeAfterFlash_) {
-        close();
-    }
-}
-
-void frmStart::ShowIdleScreen() {
-    ShowPicture(kIdlePicture);
-    SetButtonVisible(kFindDevice, true);
-    SetButtonVisible(kFlashDevice, false);
-    SetButtonVisible(kAbortFlash, false);
-    SetButtonVisible(kOk, false);
-    SetProgressVisible(false);
-    statusText_->setText(idlePrompt_);
-    deviceName_->clear();
-}
-
-void frmStart::ShowCompleteScreen() {
-    SetButtonVisible(kOk, true);
-    SetButtonVisible(kFlashDevice, false);
-    SetButtonVisible(kAbortFlash, false);
-    SetProgressVisible(false);
-    statusText_->setText(QStringLiteral("Flash Complete!"));
+void frmStart::CloseOnTerminationSignals(form::TerminationSignals& termination) {
+    auto* notifier = new QSocketNotifier(termination.ReadableEnd(), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, &termination] {
+        if (termination.Drain() > 0) close();
+    });
 }
 
 void frmStart::closeEvent(QCloseEvent* event) {
-    if (unloaded_) {
+    if (form_.RequestClose()) {
         event->accept();
-        return;
-    }
-    if (flashing_) {
-        // Closing now would close the adapter under the running flash. The flash
-        // goes on; the window closes once it has ended and any failure was shown.
+    } else {
         event->ignore();
-        closeAfterFlash_ = true;
-        statusText_->setText(kCloseDeferred);
-        return;
     }
-    Unload();
-    event->accept();
-    emit Ended();
 }
 
-// Screen
+// Qt places a window before the window manager has framed it, and without the frame
+// (the title bar) the window sits half a title bar or more too high. The frame is
+// known by the time the window is first painted; it is centred again then, once.
+void frmStart::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!placed_) CentreOnScreen();
+}
+
+void frmStart::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (placed_ || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
+    placed_ = true;
+    CentreOnScreen();
+}
+
+// Centres the frame as far as it is known: the window manager's frame once the window
+// is framed, the bare client area before.
+void frmStart::CentreOnScreen() {
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    QRect outer(QPoint(), size().grownBy(frame));
+    outer.moveCenter(screen()->availableGeometry().center());
+    if (windowHandle()) {
+        windowHandle()->setFramePosition(outer.topLeft());
+    } else {
+        move(outer.topLeft());
+    }
+}
+
+// FormView
+
+void frmStart::SetCaption(std::string_view text) { setWindowTitle(FromUtf8(text)); }
 
 void frmStart::SetStatusText(std::string_view text) { statusText_->setText(FromUtf8(text)); }
 
@@ -227,7 +169,7 @@ void frmStart::SetDeviceName(std::string_view text) { deviceName_->setText(FromU
 
 void frmStart::ShowPicture(int id) {
     QPixmap picture;
-    if (auto bytes = context_.resources.FindPicture(id)) {
+    if (auto bytes = resources_.FindPicture(id)) {
         picture.loadFromData(bytes->data(), static_cast<uint>(bytes->size()), "BMP");
     }
     picture1_->setPixmap(picture);
@@ -266,17 +208,17 @@ void frmStart::ShowPendingProgress() {
     pendingProgress_.reset();
 }
 
-void frmStart::ShowMessage(std::string_view text, std::string_view title) {
-    messages_.Show({FromUtf8(text), FromUtf8(title)}, isVisible() ? this : nullptr);
+void frmStart::ShowBox(const form::Box& box) {
+    const MessageIcon icon = box.icon == form::BoxIcon::Stop ? MessageIcon::Stop : MessageIcon::None;
+    messages_.Show({FromUtf8(box.text), FromUtf8(box.title), icon}, isVisible() ? this : nullptr);
 }
 
 void frmStart::PumpEvents() { QCoreApplication::processEvents(); }
 
-void frmStart::Unload() {
-    if (unloaded_) return;
-    unloaded_ = true;
-    Form_Unload();
-    hide();
-}
+void frmStart::HideWindow() { hide(); }
+
+void frmStart::EndProgram() { emit Ended(); }
+
+void frmStart::WriteNote(std::string_view line) { std::cerr << line << std::endl; }
 
 }  // namespace vt::window

@@ -1,14 +1,16 @@
 #pragma once
-// The updater's one window. It shows what the core's procedures tell it through the
-// Screen interface and starts them from its four buttons; it holds no protocol code.
-// The program lives as long as this window: when it is unloaded it emits Ended().
+// The updater's one window on Qt: a view of the form (form/Form.h), which decides
+// every screen, text and box. This class draws what the form tells it, passes the
+// button clicks, close requests and termination signals back, and runs the event
+// pump. The program lives as long as the window: when it is unloaded it emits Ended().
 
 #include <QDialog>
 #include <QString>
 #include <array>
 #include <optional>
 
-#include "core/Context.h"
+#include "form/Form.h"
+#include "form/FormTexts.h"
 #include "window/InstanceLock.h"
 #include "window/MessagePresenter.h"
 
@@ -16,18 +18,19 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace vt::form {
+class TerminationSignals;
+}
+
 namespace vt::window {
 
 // The idle screen's status line.
-inline const QString kIdlePrompt = QStringLiteral("Put device in programming mode and click button below");
+inline const QString kIdlePrompt = QString::fromUtf8(form::kIdlePrompt);
 // The application's own title: the caption without the version, and the title of
 // the box that refuses a second copy.
-inline const QString kApplicationTitle = QStringLiteral("Vantorelle\u00AE Firmware Updater");
+inline const QString kApplicationTitle = QString::fromUtf8(form::kApplicationTitle);
 
-// "Vantorelle® Firmware Updater v4.2", from the project's version numbers.
-QString WindowCaption();
-
-class frmStart : public QDialog, public Screen {
+class frmStart : public QDialog, private form::FormView {
     Q_OBJECT
 
 public:
@@ -35,30 +38,19 @@ public:
     frmStart(AdapterDriver& driver, const ResourceStore& resources, MessagePresenter& messages,
              InstanceLock& instance, QString executableName, QWidget* parent = nullptr);
 
-    // Runs once before the window is first shown: refuses a second copy, sets the
-    // caption and the idle prompt, opens the adapter and sets up the idle screen.
-    // False when the window is never to be shown and the program is to end.
-    bool Form_Load();
-    // Runs when the window is unloaded, by its close box or from code: closes the adapter.
-    void Form_Unload();
-    // The one click handler of the button array (index 0 Find Device, 1 Flash Device,
-    // 2 Abort Flash, 3 Ok!).
-    void Button_Click(int index);
+    // The form's handlers (form::Form): Form_Load runs once before the window is first
+    // shown and is false when it is never to be shown and the program is to end.
+    bool Form_Load() { return form_.Form_Load(); }
+    void Form_Unload() { form_.Form_Unload(); }
+    void Button_Click(int index) { form_.Button_Click(index); }
 
-    const SharedState& State() const { return context_.state; }
+    const SharedState& State() const { return form_.State(); }
 
-    // Screen
-    void SetStatusText(std::string_view text) override;
-    void SetDeviceName(std::string_view text) override;
-    void ShowPicture(int id) override;
-    void SetButtonVisible(int index, bool visible) override;
-    void SetButtonEnabled(int index, bool enabled) override;
-    void SetProgressVisible(bool visible) override;
-    void SetProgressMax(double max) override;
-    void SetProgressValue(double value) override;
-    void ShowMessage(std::string_view text, std::string_view title) override;
-    void PumpEvents() override;
-    void Unload() override;
+    // Closes the window from code, as its close box does.
+    void Unload() { close(); }
+
+    // Treats each SIGTERM and SIGHUP that `termination` catches as a close request.
+    void CloseOnTerminationSignals(form::TerminationSignals& termination);
 
 signals:
     // The window has been unloaded and the program is to end. Emitted once, when
@@ -69,19 +61,34 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Escape would hide the dialog without unloading it; the window has no cancel key.
     void reject() override {}
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // FormView
+    void SetCaption(std::string_view text) override;
+    void SetStatusText(std::string_view text) override;
+    void SetDeviceName(std::string_view text) override;
+    void ShowPicture(int id) override;
+    void SetButtonVisible(int index, bool visible) override;
+    void SetButtonEnabled(int index, bool enabled) override;
+    void SetProgressVisible(bool visible) override;
+    void SetProgressMax(double max) override;
+    void SetProgressValue(double value) override;
+    void ShowBox(const form::Box& box) override;
+    void PumpEvents() override;
+    void HideWindow() override;
+    void EndProgram() override;
+    void WriteNote(std::string_view line) override;
+
     void BuildControls();
-    void ShowIdleScreen();
-    void ShowCompleteScreen();
     // Passes a progress value held back by SetProgressValue on to the bar.
     void ShowPendingProgress();
+    void CentreOnScreen();
 
-    Context context_;
+    const ResourceStore& resources_;
     MessagePresenter& messages_;
-    InstanceLock& instance_;
-    QString executableName_;
-    QString idlePrompt_;
+    form::Form form_;
 
     QLabel* picture1_ = nullptr;
     QLabel* deviceName_ = nullptr;
@@ -90,9 +97,7 @@ private:
     QProgressBar* progressBar_ = nullptr;
 
     std::optional<int> pendingProgress_;  // not yet shown by the bar
-    bool flashing_ = false;
-    bool closeAfterFlash_ = false;  // the user closed the window while a flash ran
-    bool unloaded_ = false;
+    bool placed_ = false;  // centred with the frame the window manager drew
 };
 
 }  // namespace vt::window

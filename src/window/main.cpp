@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <csignal>
 #include <iostream>
 
+#include "form/TerminationSignals.h"
 #include "images/ResourceStore.h"
 #include "window/InstanceLock.h"
 #include "window/MessageBoxPresenter.h"
@@ -25,39 +27,39 @@ int main(int argc, char** argv) {
     using namespace vt::window;
     const std::string program = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName().toStdString();
 
-    // --help and --version answer before the toolkit starts, so they need no display.
+    // Every option is read before the toolkit starts, so that --help, --version and a
+    // bad option answer where there is no display.
     UpdaterOptions options;
     std::string error;
-    if (AsksForHelpOrVersion(RawArguments(argc, argv))) {
-        if (!ParseUpdaterOptions(RawArguments(argc, argv), options, error)) {
-            std::cerr << program << ": " << error << "\n";
-            return 2;
-        }
+    if (!ParseUpdaterOptions(RawArguments(argc, argv), options, error)) {
+        std::cerr << program << ": " << error << "\n" << UpdaterUsageLine(program);
+        return 2;
+    }
+    if (options.help || options.version) {
         std::cout << (options.help ? UpdaterUsage(program) : UpdaterVersionLine(program));
         return 0;
-    }
-
-    QApplication app(argc, argv);  // takes the toolkit's own options out of argv
-    // The program ends when its window is unloaded (frmStart::Ended), not when the
-    // last window disappears: a message box may still follow the unload.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/vantorelle-updater.png")));
-
-    if (!ParseUpdaterOptions(QApplication::arguments().mid(1), options, error)) {
-        std::cerr << program << ": " << error << "\n";
-        return 2;
     }
     auto driver = vt::CreateDriver(options.driver, error);
     if (!driver) {
         std::cerr << program << ": " << error << "\n";
         return 2;
     }
+    // A reader of stderr that went away must not end a flash half-way.
+    std::signal(SIGPIPE, SIG_IGN);
 
-    InstanceLock instance(InstanceLock::DefaultPath());
+    QApplication app(argc, argv);
+    // The program ends when its window is unloaded (frmStart::Ended), not when the
+    // last window disappears: a message box may still follow the unload.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/vantorelle-updater.png")));
+
+    InstanceLock instance = InstanceLock::InDefaultFolder();
     MessageBoxPresenter messages;
     const QString executableName = QFileInfo(QApplication::applicationFilePath()).completeBaseName();
     frmStart window(*driver, vt::BuiltInResources(), messages, instance, executableName);
     QObject::connect(&window, &frmStart::Ended, &app, &QCoreApplication::quit);
+    vt::form::TerminationSignals termination;
+    window.CloseOnTerminationSignals(termination);
     if (!window.Form_Load()) return 1;
     window.show();
     return QApplication::exec();

@@ -1,9 +1,13 @@
 // Walks the real window through its five screens on the emulated device at real-time
 // link speed and saves a picture of the whole screen at each, for the documentation.
-// Run it on an X display (e.g. under xvfb-run); it is not part of the test run.
+// The screens are shown as on an adapter; two more pictures show what only an
+// emulated session or a refused close shows. Run it on an X display with a window
+// manager, so that title bars and box frames show (scripts/screenshots); it is not
+// part of the test run.
 //   window_screenshot_tour OUTPUT_FOLDER
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -14,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "CountingDriver.h"
@@ -48,13 +53,41 @@ void Save(const char* name) {
     }
 }
 
-std::unique_ptr<vt::test::CountingDriver> Emulated(const char* spec) {
+// Saves the part of the screen around `window`'s frame.
+void SaveAround(const char* name, const QWidget& window) {
+    Settle();
+    const QRect area = window.windowHandle()->frameGeometry().adjusted(-12, -12, 12, 12);
+    const QString path = output.filePath(QString::fromLatin1(name) + ".png");
+    const bool saved =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path);
+    std::printf("%s %s\n  caption: %s\n", saved ? "saved" : "FAILED", qPrintable(path), qPrintable(window.windowTitle()));
+}
+
+// How far the window's frame sits from the centre of the screen, as the window manager drew it.
+void ReportPlacement(const QWidget& window) {
+    Settle();
+    const QRect frame = window.windowHandle()->frameGeometry();
+    const QPoint off = frame.center() - window.screen()->availableGeometry().center();
+    std::printf("window frame %dx%d at (%d, %d), its centre off the screen's by (%d, %d)\n", frame.width(),
+                frame.height(), frame.x(), frame.y(), off.x(), off.y());
+}
+
+// The emulator as the window sees an adapter: for pictures of the screens as users of
+// real hardware see them, without the emulated session's mark in the caption.
+class AsOnAnAdapter : public vt::test::CountingDriver {
+public:
+    using CountingDriver::CountingDriver;
+    bool IsEmulated() const noexcept override { return false; }
+};
+
+std::unique_ptr<vt::test::CountingDriver> Emulated(const char* spec, bool asOnAnAdapter = true) {
     std::string error;
     auto driver = vt::CreateDriver(vt::DriverChoice{"emulator", spec, vt::EmulatorSpeed::RealTime}, error);
     if (!driver) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
     }
+    if (asOnAnAdapter) return std::make_unique<AsOnAnAdapter>(std::move(driver));
     return std::make_unique<vt::test::CountingDriver>(std::move(driver));
 }
 
@@ -88,6 +121,7 @@ int main(int argc, char** argv) {
         vt::window::frmStart window(*driver, vt::BuiltInResources(), messages, lock, QStringLiteral("vantorelle-updater"));
         if (!window.Form_Load()) return 1;
         window.show();
+        ReportPlacement(window);
         Save("idle");
         button(window, vt::kFindDevice)->click();
         Save("ready");
@@ -109,6 +143,34 @@ int main(int argc, char** argv) {
         button(window, vt::kFindDevice)->click();
         Save("checking");
         window.Unload();
+    }
+    // The emulated session's caption.
+    {
+        auto driver = Emulated("device=1", false);
+        vt::window::InstanceLock lock(lockFolder.filePath(QStringLiteral("e.lock")));
+        vt::window::frmStart window(*driver, vt::BuiltInResources(), messages, lock, QStringLiteral("vantorelle-updater"));
+        if (!window.Form_Load()) return 1;
+        window.show();
+        SaveAround("emulated-caption", window);
+        window.Unload();
+    }
+    // A close asked for part-way through the flash: refused, and the outcome shown after it.
+    {
+        auto driver = Emulated("device=1");
+        vt::window::InstanceLock lock(lockFolder.filePath(QStringLiteral("f.lock")));
+        vt::window::frmStart window(*driver, vt::BuiltInResources(), messages, lock, QStringLiteral("vantorelle-updater"));
+        if (!window.Form_Load()) return 1;
+        window.show();
+        Settle();
+        button(window, vt::kFindDevice)->click();
+        driver->onWrite = [&window](int n) {
+            if (n == 600) QCoreApplication::postEvent(&window, new QCloseEvent);
+            if (n == 1100) Save("flashing-close-refused");
+        };
+        button(window, vt::kFlashDevice)->click();
+        std::printf("  adapter closes after the flash: %d\n", driver->closes);
+        Save("complete-after-refused-close");
+        button(window, vt::kOk)->click();
     }
     // The two start-up refusals: another copy holds the lock; no adapter attached.
     {

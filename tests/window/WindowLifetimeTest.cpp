@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A close request arrives through the event pump part-way through the flash: it is
-// refused, the flash runs to its end (and shows its own failure, if any), and then
-// the window closes.
+// refused, the flash runs to its end and its outcome is shown (its own failure box,
+// or the complete screen until Ok!), and then the window closes.
 struct FlashClose {
     const char* spec;
     std::int16_t result;
@@ -116,6 +116,14 @@ TEST_P(CloseDuringFlash, IsRefusedUntilTheFlashHasEnded) {
     EXPECT_EQ(window->State().OperationResult, GetParam().result);
     EXPECT_EQ(presenter.boxes.size(), GetParam().boxes);
     EXPECT_GT(driver->writes, 300);
+    if (GetParam().result == 0) {
+        // The complete screen stays, the adapter already closed, until it is dismissed.
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(StatusText()->text(), QStringLiteral("Flash Complete!"));
+        EXPECT_EQ(driver->closes, 1);
+        EXPECT_EQ(ended->count(), 0);
+        Click(kOk);
+    }
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(driver->closes, 1);
     EXPECT_EQ(driver->callsAfterClose, 0);

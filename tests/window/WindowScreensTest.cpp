@@ -17,7 +17,8 @@ struct Rect {
 
 TEST_F(WindowTest, OpensAsAFixedDialogWithTheControlsWhereTheyBelong) {
     ASSERT_TRUE(Start("device=1"));
-    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Vantorelle\u00AE Firmware Updater v%1.%2").arg(kVersionMajor).arg(kVersionMinor));
+    // The fixture runs on the emulator, which the caption marks.
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Vantorelle\u00AE Firmware Updater v%1.%2 [emulated]").arg(kVersionMajor).arg(kVersionMinor));
     EXPECT_EQ(window->size(), QSize(314, 268));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     const auto flags = window->windowFlags();

@@ -1,0 +1,80 @@
+#pragma once
+// The updater's one window, without its toolkit: everything the window decides. A
+// view (the Qt dialog, a native one) draws what the form tells it through FormView
+// and passes the user's clicks and close requests to the handlers below; the core's
+// procedures reach the screen through the form.
+//
+// Lifetime: Form_Load once; then Button_Click and RequestClose as the user acts, until
+// the form calls FormView::EndProgram (or Form_Load returned false).
+
+#include <string>
+
+#include "core/Context.h"
+#include "form/FormView.h"
+#include "form/InstanceGuard.h"
+
+namespace vt::form {
+
+class Form : private Screen {
+public:
+    // `executableName` is the program's file name without its extension.
+    Form(AdapterDriver& driver, const ResourceStore& resources, FormView& view, InstanceGuard& instance,
+         std::string executableName);
+
+    // Runs once before the window is first shown: refuses a second copy, sets the
+    // caption and the idle prompt, opens the adapter and sets up the idle screen.
+    // False when the window is never to be shown and the program is to end (after
+    // the box the form has shown).
+    bool Form_Load();
+    // Runs when the window is unloaded, by a close or from code: closes the adapter.
+    void Form_Unload();
+    // The one click handler of the button array (kFindDevice, kFlashDevice,
+    // kAbortFlash, kOk). Identification and flashing run inside it.
+    void Button_Click(int index);
+    // The user or the platform asks the window to close: its close box, or a request
+    // to end the program (SIGTERM, SIGHUP, the session ending). True when the window
+    // has been unloaded and the program ends. False when the close is refused because
+    // an operation is under way: it runs to its end, its outcome is shown (the
+    // complete screen, or its failure box), and the window closes when the user
+    // dismisses that.
+    bool RequestClose();
+
+    const SharedState& State() const { return context_.state; }
+    bool Unloaded() const { return unloaded_; }
+
+private:
+    // Screen: what the core's procedures show, passed on to the view.
+    void SetStatusText(std::string_view text) override;
+    void SetDeviceName(std::string_view text) override;
+    void ShowPicture(int id) override;
+    void SetButtonVisible(int index, bool visible) override;
+    void SetButtonEnabled(int index, bool enabled) override;
+    void SetProgressVisible(bool visible) override;
+    void SetProgressMax(double max) override;
+    void SetProgressValue(double value) override;
+    void ShowMessage(std::string_view text, std::string_view title) override;
+    void PumpEvents() override;
+    void Unload() override;
+
+    void RunOperation(int index);
+    void ShowIdleScreen();
+    void ShowCompleteScreen();
+    void CloseAfterOperation(bool showedComplete);
+    void CloseAdapterOnce();
+    void Close();
+
+    Context context_;
+    FormView& view_;
+    InstanceGuard& instance_;
+    std::string executableName_;
+    std::string idlePrompt_;
+
+    bool busy_ = false;        // inside Button_Click's identification or flash
+    bool flashing_ = false;
+    bool closeDeferred_ = false;   // a close was refused while busy
+    bool closeOnDismiss_ = false;  // the outcome of a refused close is on screen
+    bool adapterClosed_ = false;
+    bool unloaded_ = false;
+};
+
+}  // namespace vt::form

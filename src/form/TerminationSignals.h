@@ -1,0 +1,28 @@
+#pragma once
+// SIGTERM and SIGHUP as a request to close the window, on POSIX systems. The handler
+// only writes one byte to a socket; the view's event loop watches the other end
+// (ReadableEnd) and passes each wake-up to Form::RequestClose, so nothing but that
+// write ever runs inside the handler.
+
+namespace vt::form {
+
+class TerminationSignals {
+public:
+    // Installs the handlers. One object at a time per process; the previous handlers
+    // come back when it is destroyed.
+    TerminationSignals();
+    ~TerminationSignals();
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Becomes readable when a signal has arrived.
+    int ReadableEnd() const { return readEnd_; }
+    // Empties the socket; the number of signals that had arrived.
+    int Drain();
+
+private:
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+};
+
+}  // namespace vt::form
