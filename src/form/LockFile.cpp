@@ -42,13 +42,13 @@ private:
     int fd_;
 };
 
-// Empty when `path` is a directory of this user's that nobody else can write; else why not.
-// With `exactly0700` the mode must be 0700, as a runtime folder's is.
-std::string FolderProblem(const std::string& path, bool exactly0700) {
-    Descriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0) return "cannot open the folder " + path + ": " + std::strerror(errno);
+int OpenFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// Empty when the open folder `dir` (at `path`) is this user's and nobody else can write
+// it; else why not. With `exactly0700` the mode must be 0700, as a runtime folder's is.
+std::string FolderProblem(int dir, const std::string& path, bool exactly0700) {
     struct stat st {};
-    if (::fstat(dir.Get(), &st) != 0) return "cannot read the folder " + path + ": " + std::strerror(errno);
+    if (::fstat(dir, &st) != 0) return "cannot read the folder " + path + ": " + std::strerror(errno);
     if (st.st_uid != ::geteuid()) return "the folder " + path + " belongs to another user";
     const auto mode = st.st_mode & 07777;
     if (exactly0700 ? mode != 0700 : (mode & 022) != 0) {
@@ -57,6 +57,12 @@ std::string FolderProblem(const std::string& path, bool exactly0700) {
         return "the folder " + path + " has mode " + octal + ", writable by others";
     }
     return {};
+}
+
+std::string FolderProblem(const std::string& path, bool exactly0700) {
+    Descriptor dir(OpenFolder(path));
+    if (dir.Get() < 0) return "cannot open the folder " + path + ": " + std::strerror(errno);
+    return FolderProblem(dir.Get(), path, exactly0700);
 }
 
 // Creates each missing folder of an absolute `path` with mode 0700.
@@ -130,10 +136,10 @@ InstanceClaim LockFile::Unusable(const std::string& why) const {
 InstanceClaim LockFile::Claim() {
     if (fd_ >= 0) return {};
     if (!folderProblem_.empty()) return {InstanceClaim::Outcome::Unusable, folderProblem_};
-    if (std::string problem = FolderProblem(folder_, false); !problem.empty()) return Unusable(problem);
-
-    Descriptor dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0) return Unusable(std::strerror(errno));
+    // The folder is checked and used through one descriptor: it cannot be swapped between.
+    Descriptor dir(OpenFolder(folder_));
+    if (dir.Get() < 0) return Unusable("cannot open its folder: " + std::string(std::strerror(errno)));
+    if (std::string problem = FolderProblem(dir.Get(), folder_, false); !problem.empty()) return Unusable(problem);
     // Look before opening: a device there is never opened at all.
     struct stat st {};
     if (::fstatat(dir.Get(), fileName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <stdexcept>
 
 namespace vt::form {
 namespace {
@@ -28,9 +27,8 @@ extern "C" void OnTerminationSignal(int) {
 
 TerminationSignals::TerminationSignals() {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
-        throw std::runtime_error("cannot create the socket for termination signals");
-    }
+    // Without the socket the signals keep their default action.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) return;
     readEnd_ = ends[0];
     writeEnd_ = ends[1];
     wakeUpEnd.store(writeEnd_);
@@ -42,6 +40,7 @@ TerminationSignals::TerminationSignals() {
 }
 
 TerminationSignals::~TerminationSignals() {
+    if (readEnd_ < 0) return;
     for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
     wakeUpEnd.store(-1);
     ::close(readEnd_);
@@ -50,6 +49,7 @@ TerminationSignals::~TerminationSignals() {
 
 int TerminationSignals::Drain() {
     int count = 0;
+    if (readEnd_ < 0) return count;
     char bytes[64];
     for (ssize_t n; (n = ::read(readEnd_, bytes, sizeof bytes)) > 0;) count += static_cast<int>(n);
     return count;

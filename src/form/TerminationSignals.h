@@ -9,13 +9,15 @@ namespace vt::form {
 class TerminationSignals {
 public:
     // Installs the handlers. One object at a time per process; the previous handlers
-    // come back when it is destroyed.
+    // come back when it is destroyed. Where no socket can be had (no descriptors
+    // left) nothing is installed and the signals keep their default action.
     TerminationSignals();
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Becomes readable when a signal has arrived.
+    bool Installed() const { return readEnd_ >= 0; }
+    // Becomes readable when a signal has arrived; -1 when not installed.
     int ReadableEnd() const { return readEnd_; }
     // Empties the socket; the number of signals that had arrived.
     int Drain();

@@ -117,6 +117,7 @@ void frmStart::BuildControls() {
 }
 
 void frmStart::CloseOnTerminationSignals(form::TerminationSignals& termination) {
+    if (!termination.Installed()) return;
     auto* notifier = new QSocketNotifier(termination.ReadableEnd(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this, &termination] {
         if (termination.Drain() > 0) close();

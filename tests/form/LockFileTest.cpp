@@ -252,5 +252,18 @@ TEST(LockFile, HolderWritesItsProcessIdAndTheNextCopyIsRefusedUntilItLetsGo) {
     fs::remove_all(root);
 }
 
+// A lock named by its path, as a view may name it, is held to the same folder rule.
+TEST(LockFile, FolderOthersCanWriteIsNotUsed) {
+    const fs::path root = ScratchFolder();
+    ASSERT_FALSE(root.empty());
+    fs::permissions(root, fs::perms::all, fs::perm_options::replace);
+    form::LockFile lock(root.string());
+    const form::InstanceClaim claim = lock.Claim();
+    EXPECT_EQ(claim.outcome, Outcome::Unusable);
+    EXPECT_NE(claim.problem.find("writable by others"), std::string::npos) << claim.problem;
+    EXPECT_FALSE(fs::exists(root / form::LockFile::kFileName));
+    fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace vt::test
