@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -118,6 +119,21 @@ TEST(DriverChoice, PicksTheBackendTheFrontEndAskedFor) {
         EXPECT_EQ(driver->IsEmulated(), std::string(c.backend) == "emulator");
     }
 }
+
+#if defined(_WIN32)
+// With no library named, Windows finds ftd2xx.dll where its loader looks: the program's
+// folder, the system folders, then PATH (where the vendor's installer may leave it).
+TEST(DriverChoice, FindsFtd2xxDllWhereTheLoaderLooksWhenNoneIsNamed) {
+    const std::string standInFolder = std::filesystem::path(VT_STANDIN_PATH).parent_path().string();
+    const char* path = std::getenv("PATH");
+    ScopedEnv searched("PATH", standInFolder + ";" + (path != nullptr ? path : ""));
+    ScopedEnv library("VANTORELLE_D2XX_LIBRARY", "");
+    std::string error;
+    const auto driver = CreateDriver(DriverChoice{}, error);
+    ASSERT_NE(driver, nullptr) << error;
+    EXPECT_EQ(driver->Name(), "d2xx");
+}
+#endif
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
