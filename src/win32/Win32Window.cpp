@@ -224,6 +224,10 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // The form decides: it hides the window and ends the program, or refuses.
         form_.RequestClose();
         return 0;
+    case WM_QUERYENDSESSION:
+        // The session is ending: a close like any other, refused while a flash runs,
+        // which holds the session's end back as far as Windows lets it.
+        return form_.RequestClose() ? TRUE : FALSE;
     case WM_DRAWITEM:
         if (wParam == kPictureId) {
             DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));

@@ -238,6 +238,22 @@ TEST_F(Win32WindowTest, TheCloseBoxClosesTheAdapterAndEndsTheProgram) {
     EXPECT_EQ(driver->closes, 1);
 }
 
+TEST_F(Win32WindowTest, TheSessionEndingIsACloseRefusedDuringAFlash) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    Click(kFindDevice);
+    LRESULT answerWhileFlashing = TRUE;
+    driver->onWrite = [&](int n) {
+        if (n == 300) answerWhileFlashing = SendMessageW(window->Handle(), WM_QUERYENDSESSION, 0, 0);
+    };
+    Click(kFlashDevice);
+    EXPECT_EQ(answerWhileFlashing, FALSE);
+    EXPECT_EQ(driver->callsAfterClose, 0);
+    Click(kOk);  // the outcome of the refused close has been seen
+    EXPECT_TRUE(window->Ended());
+}
+
 TEST_F(Win32WindowTest, ACloseDuringAFlashIsRefusedUntilTheFlashHasEndedAndBeenSeen) {
     Start("device=1");
     ASSERT_TRUE(window->Form_Load());
