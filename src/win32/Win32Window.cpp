@@ -143,15 +143,30 @@ int Win32Window::Pixels(int twips) const {
 
 // Places the window's client area and every control for the current dpi.
 void Win32Window::LayOut() {
-    RECT outer{0, 0, Pixels(kClientWidthTwips), Pixels(kClientHeightTwips)};
-    AdjustWindowRectExForDpi(&outer, kStyle, FALSE, kExStyle, dpi_);
-    SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeClientArea(Pixels(kClientWidthTwips), Pixels(kClientHeightTwips));
     for (const Placement& p : kControls) {
         SetWindowPos(Control(p.id), nullptr, Pixels(p.left), Pixels(p.top), Pixels(p.width), Pixels(p.height),
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ChooseFont();
+}
+
+void Win32Window::SizeClientArea(int width, int height) {
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectExForDpi(&outer, kStyle, FALSE, kExStyle, dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame drawn may differ from the one computed (a theme, a frame not yet at the
+    // new dpi): the client area's size is what counts, so the difference is made up.
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int wider = width - client.right;
+    const int taller = height - client.bottom;
+    if (wider == 0 && taller == 0) return;
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left + wider, frame.bottom - frame.top + taller,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The desktop's font at up to 8 points, half a point smaller at a time until the idle

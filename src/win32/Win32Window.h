@@ -68,6 +68,7 @@ private:
 
     void CreateControls();
     void LayOut();
+    void SizeClientArea(int width, int height);
     void ChooseFont();
     void DrawPicture(const DRAWITEMSTRUCT& item) const;
     int Pixels(int twips) const;

@@ -183,6 +183,27 @@ TEST_F(Win32WindowTest, PlacesTheControlsOfTheTableInTwipsAtFifteenToAPixel) {
     EXPECT_NE(style & WS_SYSMENU, 0);
 }
 
+// Moved to a monitor of 144 dpi, the window lays itself out again at 1.5 times the
+// pixels: per-monitor aware, it is never stretched by the system.
+TEST_F(Win32WindowTest, LaysItselfOutAgainAtTheDpiOfANewMonitor) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    RECT suggested{};
+    GetWindowRect(window->Handle(), &suggested);
+    SendMessageW(window->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT client{};
+    GetClientRect(window->Handle(), &client);
+    EXPECT_EQ(client.right, 471);
+    EXPECT_EQ(client.bottom, 402);
+    RECT picture{};
+    GetWindowRect(Control(Win32Window::kPictureId), &picture);
+    MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&picture), 2);
+    EXPECT_EQ(picture.left, 113);  // 1125 twips at 144 dpi: 112.5 pixels
+    EXPECT_EQ(picture.right - picture.left, 246);
+    EXPECT_EQ(picture.bottom - picture.top, 186);
+}
+
 TEST_F(Win32WindowTest, OpensCentredOnTheWorkArea) {
     Start("device=1");
     ASSERT_TRUE(window->Form_Load());
