@@ -5,8 +5,8 @@ namespace vt::cli {
 
 // Readies the standard streams once at start-up. On Windows: output is written as
 // it is ("\n", not "\r\n", so pipes and files carry what the Linux build prints),
-// the console takes UTF-8 and the escape sequence that erases the rest of the
-// bar's line. Elsewhere nothing needs doing.
+// and the console takes the escape sequence that erases the rest of the bar's line
+// until the program ends. Elsewhere nothing needs doing.
 void PrepareStandardStreams();
 // Whether standard input or output is a terminal (a console on Windows).
 bool StdinIsTerminal();
