@@ -6,7 +6,7 @@
 // opens when one is attached and no fault is scripted, and identification on it ends
 // with one message on failure and none on reaching the ready screen (whose result is
 // 0 unless the updater does not carry the device's image). The set-up runs at instant speed
-// and writes no memory dump, whatever the text says.
+// and writes no memory dump or call record and raises no signal, whatever the text says.
 
 #include <cstdint>
 #include <string>
@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool attached = !setup->adapters.empty();
     setup->speed = EmulatorSpeed::Instant;
     setup->dumpPath.clear();
+    setup->callsPath.clear();
+    setup->faults.raisedSignals.clear();
     emu::EmulatorDriver emulator(std::move(*setup));
     test::RecordingScreen screen;
     Context c(emulator, screen, BuiltInResources());

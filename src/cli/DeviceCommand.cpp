@@ -25,7 +25,12 @@ struct Outcome {
 };
 
 const Outcome kReported{kExitFailure, ""};  // the core has shown the message
-const Outcome kStopped{kExitInterrupted, "interrupted by Ctrl-C; nothing was written to the device"};
+
+// A stop request before the flash began: during identification or the confirmation.
+Outcome Stopped() {
+    const StopRequest stop = FirstInterrupt();
+    return {stop.exitStatus, "interrupted by " + stop.name + "; nothing was written to the device"};
+}
 
 // The core fails without a message in one case only: an image it cannot decode.
 Outcome SilentFailure(const SharedState& s) {
@@ -50,7 +55,7 @@ Outcome Identify(Context& c, CliScreen& screen, Reporter& reporter) {
     }
     // The CPU refusal leaves the result at 0 but never reaches the ready screen.
     if (!screen.ReadyShown()) return kReported;
-    if (InterruptRequested()) return kStopped;
+    if (InterruptRequested()) return Stopped();
     reporter.Identified(Describe(c.state, screen));
     return {};
 }
@@ -65,7 +70,7 @@ Outcome Confirm(const SharedState& s, Console& console) {
                    << "? Keep the device connected until the flash completes. [y/N] " << std::flush;
     std::string answer;
     const bool answered = static_cast<bool>(std::getline(console.input, answer));
-    if (InterruptRequested()) return kStopped;
+    if (InterruptRequested()) return Stopped();
     if (!answered) console.prompt << '\n';
     if (!answered || !IsYes(answer)) return {kExitFailure, "flash cancelled; nothing was written to the device"};
     return {};
@@ -82,9 +87,15 @@ Outcome Flash(Context& c, CliScreen& screen, Reporter& reporter) {
         reporter.Message("Flash Interrupted",
                          "The flash was stopped part-way and the device is partly written! "
                          "Identify and flash it again before use.");
-        return {kExitInterrupted, ""};
+        return {FirstInterrupt().exitStatus, ""};
     }
     if (!complete) return screen.MessageCount() == messagesBefore ? SilentFailure(c.state) : kReported;
+    // The flash looks for a stop before every exchange; one it never saw came after
+    // the last block was verified, and the device holds the whole image.
+    if (InterruptRequested()) {
+        reporter.Note(FirstInterrupt().name +
+                      " came too late to stop the flash: every block was already written and verified");
+    }
     return {kExitSuccess, "Flash Complete!"};
 }
 
@@ -94,13 +105,24 @@ Outcome Run(const Options& options, Context& c, CliScreen& screen, Reporter& rep
         reporter.Message(kNoAdapterTitle, kNoAdapterText);
         return {kExitNoAdapter, ""};
     }
-    if (InterruptRequested()) return kStopped;
+    if (InterruptRequested()) return Stopped();
     if (auto outcome = Identify(c, screen, reporter); outcome.status != kExitSuccess) return outcome;
     if (options.command != Command::Flash) return {};
     if (!options.yes) {
         if (auto outcome = Confirm(c.state, console); outcome.status != kExitSuccess) return outcome;
     }
     return Flash(c, screen, reporter);
+}
+
+// The backend could not finish its side of the close: the run fails, whatever it did.
+Outcome WithCloseFailure(const Options& options, Outcome outcome, const std::string& failure) {
+    if (failure.empty()) return outcome;
+    if (outcome.status == kExitSuccess) {
+        const bool flashed = options.command == Command::Flash;
+        return {kExitFailure, (flashed ? "the flash completed, but " : "") + failure};
+    }
+    outcome.text = outcome.text.empty() ? failure : outcome.text + "; " + failure;
+    return outcome;
 }
 
 }  // namespace
@@ -123,10 +145,12 @@ int RunDeviceCommand(const Options& options, Reporter& reporter, Console& consol
     CliScreen screen(reporter);
     Context c(*driver, screen, BuiltInResources());
     InstallInterruptHandler();
-    const Outcome outcome = Run(options, c, screen, reporter, console);
+    Outcome outcome = Run(options, c, screen, reporter, console);
     CloseAdapter(c);
-    RemoveInterruptHandler();
+    outcome = WithCloseFailure(options, std::move(outcome), driver->CloseFailure());
     reporter.Result(outcome.status, outcome.text);
+    // Only now: a stop request during the report still leaves the outcome as it is.
+    RemoveInterruptHandler();
     return outcome.status;
 }
 

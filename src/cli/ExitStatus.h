@@ -8,7 +8,7 @@ enum ExitStatus : int {
     kExitFailure = 1,       // a failure the updater reported (a message line on stderr)
     kExitUsage = 2,         // bad command line, bad emulator text, flash refused without --yes
     kExitNoAdapter = 3,     // none of the three adapters is attached
-    kExitInterrupted = 130, // Ctrl-C: 128 + SIGINT, as a shell reports it
+    kExitInterrupted = 130, // Ctrl-C: 128 + SIGINT, as a shell reports it (SIGTERM 143, SIGHUP 129)
 };
 
 }  // namespace vt::cli

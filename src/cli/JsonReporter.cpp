@@ -47,6 +47,11 @@ void JsonReporter::Message(std::string_view title, std::string_view text) {
     WriteJsonLine(out_, {{"event", "message"}, {"title", title}, {"text", text}});
 }
 
+void JsonReporter::Note(std::string_view text) {
+    err_ << "vantorelle-cli: " << text << '\n' << std::flush;
+    WriteJsonLine(out_, {{"event", "note"}, {"text", text}});
+}
+
 void JsonReporter::Result(int exitStatus, std::string_view text) {
     if (exitStatus != 0 && !text.empty()) err_ << "vantorelle-cli: " << text << '\n' << std::flush;
     nlohmann::ordered_json result{{"event", "result"}, {"success", exitStatus == 0}, {"exitStatus", exitStatus}};

@@ -1,7 +1,7 @@
 #pragma once
 // Reports for programs: one JSON object per line on stdout for each event, with an
-// "event" field naming it (identified, progress, message, result). Messages also go
-// to stderr as text, as they do without --json.
+// "event" field naming it (identified, progress, message, note, result). Messages and notes
+// also go to stderr as text, as they do without --json.
 
 #include <iosfwd>
 
@@ -25,6 +25,7 @@ public:
     void Tick() override {}
     void FlashEnded(bool complete) override;
     void Message(std::string_view title, std::string_view text) override;
+    void Note(std::string_view text) override;
     void Result(int exitStatus, std::string_view text) override;
 
 private:

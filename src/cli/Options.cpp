@@ -89,7 +89,8 @@ Options:
   --version       show the version
 
 Exit status: 0 success, 1 failure reported (see the message on stderr),
-2 usage error, 3 no adapter found, 130 interrupted by Ctrl-C.
+2 usage error, 3 no adapter found, 128 + the signal number when stopped:
+130 Ctrl-C, 143 SIGTERM, 129 SIGHUP.
 )";
 }
 

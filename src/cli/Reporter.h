@@ -31,6 +31,9 @@ public:
     virtual void FlashEnded(bool complete) = 0;
     // A message box of the updater: "<title>: <text>" on stderr.
     virtual void Message(std::string_view title, std::string_view text) = 0;
+    // A line of the command line's own that changes no outcome (a stop request that
+    // came after the last block was verified): "vantorelle-cli: <text>" on stderr.
+    virtual void Note(std::string_view text) = 0;
     // The command's own outcome. `text` is shown on success ("Flash Complete!") and
     // is the error line otherwise; empty when there is nothing to add.
     virtual void Result(int exitStatus, std::string_view text) = 0;

@@ -56,6 +56,11 @@ void TextReporter::Message(std::string_view title, std::string_view text) {
     err_ << title << ": " << text << '\n' << std::flush;
 }
 
+void TextReporter::Note(std::string_view text) {
+    EndBarLine();
+    err_ << "vantorelle-cli: " << text << '\n' << std::flush;
+}
+
 void TextReporter::Result(int exitStatus, std::string_view text) {
     EndBarLine();
     if (text.empty()) return;

@@ -20,6 +20,7 @@ public:
     void Tick() override;
     void FlashEnded(bool complete) override;
     void Message(std::string_view title, std::string_view text) override;
+    void Note(std::string_view text) override;
     void Result(int exitStatus, std::string_view text) override;
 
 private:

@@ -8,6 +8,7 @@
 #include "cli/DeviceCommand.h"
 #include "cli/ExitStatus.h"
 #include "cli/ImagesCommand.h"
+#include "cli/Interrupt.h"
 #include "cli/JsonReporter.h"
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
@@ -17,8 +18,39 @@
 
 using namespace vt::cli;
 
+namespace {
+
+int RunCommand(const Options& options, Reporter& reporter) {
+    switch (options.command) {
+    case Command::Identify:
+    case Command::Flash: {
+        Console console{std::cin, std::cerr, StdinIsTerminal()};
+        return RunDeviceCommand(options, reporter, console);
+    }
+    case Command::List:
+        return RunList(options, reporter, std::cout);
+    case Command::Images:
+        return RunImages(options, reporter, std::cout);
+    case Command::None:
+        break;
+    }
+    return kExitUsage;
+}
+
+// A reader that went away (`| head`) cost the output, not the run: said once, and
+// the exit status stays the command's own.
+void NoteLostOutput() {
+    if (std::cout.flush()) return;
+    std::cerr << "vantorelle-cli: standard output was closed before everything was written to it; "
+                 "the command ran to its end and the exit status gives its result\n"
+              << std::flush;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     PrepareStandardStreams();
+    KeepRunningWhenOutputCloses();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     std::string error;
@@ -42,18 +74,7 @@ int main(int argc, char** argv) {
         reporter = std::make_unique<TextReporter>(std::cout, std::cerr, StdoutIsTerminal());
     }
 
-    switch (options.command) {
-    case Command::Identify:
-    case Command::Flash: {
-        Console console{std::cin, std::cerr, StdinIsTerminal()};
-        return RunDeviceCommand(options, *reporter, console);
-    }
-    case Command::List:
-        return RunList(options, *reporter, std::cout);
-    case Command::Images:
-        return RunImages(options, *reporter, std::cout);
-    case Command::None:
-        break;
-    }
-    return kExitUsage;
+    const int status = RunCommand(options, *reporter);
+    NoteLostOutput();
+    return status;
 }

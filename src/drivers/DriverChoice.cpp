@@ -1,10 +1,46 @@
 #include "drivers/DriverChoice.h"
 
+#include <cstdlib>
+
 #include "drivers/D2xxDriver.h"
 #include "drivers/LibftdiBackend.h"
 #include "emulator/EmulatorDriver.h"
+#include "emulator/WholeFile.h"
 
 namespace vt {
+namespace {
+
+// A library the user named must load, whichever backend is asked for: a wrong path
+// would otherwise pass unnoticed, and auto would quietly use libftdi instead.
+bool NamedD2xxLibraryLoads(std::unique_ptr<D2xxLibrary>& library, std::string& error) {
+    const char* named = std::getenv(std::string(kD2xxPathVariable).c_str());
+    if (named == nullptr || *named == '\0') return true;
+    std::string loadError;
+    library = D2xxLibrary::Load(named, loadError);
+    if (!library) error = std::string(kD2xxPathVariable) + ": " + loadError;
+    return library != nullptr;
+}
+
+// The files an emulated set-up writes at close must be writable before anything is
+// opened, so that a run never ends with its result and no dump.
+bool EmulatorFilesWritable(const emu::EmulatorSetup& setup, std::string& error) {
+    for (const auto& [key, path] : {std::pair{"dump", &setup.dumpPath}, std::pair{"calls", &setup.callsPath}}) {
+        if (path->empty()) continue;
+        if (const auto why = emu::CheckFileTarget(*path); !why.empty()) {
+            error = "emulator set-up \"" + std::string(key) + "=" + *path + "\": cannot write there: " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<AdapterDriver> CreateEmulatorDriver(const DriverChoice& choice, std::string& error) {
+    auto emulator = emu::CreateEmulator(choice.emulateSpec.value_or(""), choice.emulatorSpeed, error);
+    if (emulator && !EmulatorFilesWritable(emulator->Setup(), error)) return nullptr;
+    return emulator;
+}
+
+}  // namespace
 
 std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::string& error) {
     const std::string& name = choice.name;
@@ -16,13 +52,13 @@ std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::str
         error = "--emulate runs on the emulator and cannot be combined with --driver " + name;
         return nullptr;
     }
-    if (choice.emulateSpec || name == "emulator") {
-        return emu::CreateEmulator(choice.emulateSpec.value_or(""), choice.emulatorSpeed, error);
-    }
+    std::unique_ptr<D2xxLibrary> library;
+    if (!NamedD2xxLibraryLoads(library, error)) return nullptr;
+    if (choice.emulateSpec || name == "emulator") return CreateEmulatorDriver(choice, error);
     if (name == "libftdi") return CreateLibftdiBackend(error);
 
     std::string loadError;
-    auto library = D2xxLibrary::Load(D2xxLibrary::DefaultPath(), loadError);
+    if (!library) library = D2xxLibrary::Load(D2xxLibrary::DefaultPath(), loadError);
     if (library) return std::make_unique<D2xxDriver>(std::move(library));
     if (name == "d2xx") {
         error = loadError;

@@ -1,10 +1,13 @@
 #include "emulator/EmulatorDriver.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <csignal>
 #include <ostream>
+#include <sstream>
 
 #include "emulator/PreciseSleep.h"
+#include "emulator/WholeFile.h"
 #include "link/VDPModule.h"
 
 namespace vt::emu {
@@ -284,7 +287,9 @@ FtStatus EmulatorDriver::FT_Write(FtHandle h, const std::uint8_t* buffer, std::u
     }
     a->toDevice.assign(pending.begin() + static_cast<std::ptrdiff_t>(at), pending.end());
     *written = count;
-    return Finish(call, FT_OK);
+    Finish(call, FT_OK);
+    RaiseScriptedSignals(exchanges_ + 1 - static_cast<std::uint32_t>(requests.size()), exchanges_);
+    return FT_OK;
 }
 
 FtStatus EmulatorDriver::FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t count,
@@ -353,8 +358,9 @@ FtStatus EmulatorDriver::FT_Close(FtHandle h) noexcept {
     a->open = false;
     a->toHost.clear();
     a->toDevice.clear();
-    Dump();
-    return Finish(call, FT_OK);
+    Finish(call, FT_OK);
+    WriteCloseFiles();
+    return FT_OK;
 }
 
 void EmulatorDriver::FollowWallClock() {
@@ -370,12 +376,29 @@ void EmulatorDriver::WaitUntil(nanoseconds target) {
     SleepUntil(wallStart_ + now_);
 }
 
-void EmulatorDriver::Dump() {
-    if (setup_.dumpPath.empty()) return;
-    std::ofstream out(setup_.dumpPath, std::ios::binary | std::ios::trunc);
-    const auto& memory = device_.Memory();
-    out.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
-    dumpError_ = out ? "" : "cannot write the memory dump to " + setup_.dumpPath;
+void EmulatorDriver::WriteCloseFiles() {
+    closeFailure_.clear();
+    if (!setup_.dumpPath.empty()) {
+        if (const auto why = ReplaceFileWhole(setup_.dumpPath, device_.Memory()); !why.empty()) {
+            closeFailure_ = "cannot write the memory dump to " + setup_.dumpPath + ": " + why;
+        }
+    }
+    if (!setup_.callsPath.empty()) {
+        std::ostringstream record;
+        for (const auto& call : calls_) record << call << '\n';
+        const std::string text = record.str();
+        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        if (const auto why = ReplaceFileWhole(setup_.callsPath, bytes); !why.empty() && closeFailure_.empty()) {
+            closeFailure_ = "cannot write the call record to " + setup_.callsPath + ": " + why;
+        }
+    }
+}
+
+void EmulatorDriver::RaiseScriptedSignals(std::uint32_t firstExchange, std::uint32_t lastExchange) {
+    const auto& raised = faults_.Script().raisedSignals;
+    for (auto it = raised.lower_bound(firstExchange); it != raised.end() && it->first <= lastExchange; ++it) {
+        std::raise(it->second);
+    }
 }
 
 std::unique_ptr<EmulatorDriver> CreateEmulator(std::string_view setupText, EmulatorSpeed defaultSpeed,

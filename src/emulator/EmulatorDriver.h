@@ -108,8 +108,8 @@ public:
     std::chrono::nanoseconds WireTime() const { return wireTime_; }
     // Reply bytes queued for the host, arrived or still on their way.
     std::size_t QueuedReplyBytes() const;
-    // Set when dump=PATH could not be written at close.
-    const std::string& DumpError() const { return dumpError_; }
+    // Set when dump=PATH or calls=PATH could not be written at the last close.
+    std::string CloseFailure() const override { return closeFailure_; }
 
 private:
     struct QueuedByte {
@@ -143,7 +143,9 @@ private:
                  FaultKind fault);
     void FollowWallClock();
     void WaitUntil(std::chrono::nanoseconds target);
-    void Dump();
+    // Writes the memory dump and the call record the set-up asks for.
+    void WriteCloseFiles();
+    void RaiseScriptedSignals(std::uint32_t firstExchange, std::uint32_t lastExchange);
 
     EmulatorSetup setup_;
     EmulatedDevice device_;
@@ -157,7 +159,7 @@ private:
     std::chrono::nanoseconds lowerBound_{0};
     std::chrono::nanoseconds wireTime_{0};
     std::uint32_t failedPurgeBefore_ = 0;
-    std::string dumpError_;
+    std::string closeFailure_;
 };
 
 // Builds an emulator from its text form; nullptr and a one-line message naming the

@@ -113,9 +113,9 @@ bool ParseValue(std::string_view key, std::string_view value, SetupText& parsed,
         return n.has_value();
     }
     if (key == "faults") return ParseFaultScript(value, parsed.faults, why);
-    if (key == "dump") {
+    if (key == "dump" || key == "calls") {
         if (value.empty()) why = "expected a file path";
-        else parsed.dumpPath = value;
+        else (key == "dump" ? parsed.dumpPath : parsed.callsPath) = value;
         return !value.empty();
     }
     why = "unknown key";
@@ -171,6 +171,7 @@ EmulatorSetup BuildSetup(const SetupText& t, EmulatorSpeed defaultSpeed) {
     setup.seed = t.seed;
     setup.faults = t.faults;
     setup.dumpPath = t.dumpPath;
+    setup.callsPath = t.callsPath;
     return setup;
 }
 

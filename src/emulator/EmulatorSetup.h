@@ -31,6 +31,7 @@ struct SetupText {
     std::uint64_t seed = 1;
     FaultScript faults;
     std::string dumpPath;
+    std::string callsPath;
 };
 
 // A set-up ready to run.
@@ -40,7 +41,8 @@ struct EmulatorSetup {
     EmulatorSpeed speed = EmulatorSpeed::Instant;
     std::uint64_t seed = 1;
     FaultScript faults;
-    std::string dumpPath;  // where the memory goes when the adapter is closed; "" = nowhere
+    std::string dumpPath;   // where the memory goes when the adapter is closed; "" = nowhere
+    std::string callsPath;  // where the record of driver calls goes then; "" = nowhere
 };
 
 // False and a one-line message naming the offending pair on bad input.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <utility>
 
@@ -32,6 +33,23 @@ constexpr std::array<std::string_view, 13> kCallNames{
 };
 
 constexpr std::size_t kMaxScriptedExchanges = 1'000'000;
+
+constexpr std::array<std::pair<std::string_view, int>, 5> kSignals{{
+    {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"PIPE", SIGPIPE}, {"STOP", SIGSTOP},
+}};
+
+bool ParseSignal(std::string_view where, FaultScript& script, std::string& why) {
+    const auto colon = where.find(':');
+    const auto n = text::ParseNumber(where.substr(0, colon), UINT32_MAX);
+    const auto name = colon == std::string_view::npos ? std::string_view{} : where.substr(colon + 1);
+    const auto known = std::find_if(kSignals.begin(), kSignals.end(), [&](const auto& s) { return s.first == name; });
+    if (!n || *n == 0 || known == kSignals.end()) {
+        why = "expected signal@N:NAME, NAME one of INT, TERM, HUP, PIPE, STOP";
+        return false;
+    }
+    script.raisedSignals[static_cast<std::uint32_t>(*n)] = known->second;
+    return true;
+}
 
 // A rate between 0 and 1 in plain decimal notation ("0.05", "1", ".5").
 std::optional<double> ParseRate(std::string_view s) {
@@ -82,6 +100,7 @@ bool ParseItem(std::string_view item, FaultScript& script, std::string& why) {
         }
         return true;
     }
+    if (kind == "signal") return ParseSignal(where, script, why);
     if (kind == "fail") {
         const auto colon = where.find(':');
         const std::string call(where.substr(0, colon));

@@ -43,6 +43,9 @@ struct FaultScript {
     std::vector<FaultKind> randomKinds = DefaultRandomFaults();
     std::optional<std::uint32_t> disconnectAfter;
     std::map<std::string, FtStatus> failingCalls;  // every call of that name fails
+    // Signals raised in the process running the emulator once the device has received
+    // that exchange's request, as a user or the system would send them mid-flash.
+    std::map<std::uint32_t, int> raisedSignals;
 
     bool operator==(const FaultScript&) const = default;
 };
@@ -54,6 +57,7 @@ struct FaultScript {
 //   random@RATE     each exchange gets a fault with chance RATE (0 to 1)
 //   random@RATE:K+K ... drawn from the kinds listed
 //   fail@CALL[:S]   every call named CALL returns status S (default 4)
+//   signal@N:NAME   signal NAME (INT, TERM, HUP, PIPE, STOP) raised on exchange N
 // False and a message naming the bad item otherwise.
 bool ParseFaultScript(std::string_view text, FaultScript& script, std::string& error);
 

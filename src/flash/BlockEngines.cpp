@@ -44,12 +44,21 @@ void AcceptWordBlock(Context& c) {
 
 }  // namespace
 
+bool FlashStopped(Context& c) {
+    auto& s = c.state;
+    if (!s.FlashInterrupted && !c.screen.StopRequested()) return false;
+    s.FlashInterrupted = true;
+    s.OperationResult = -1;
+    return true;
+}
+
 bool PumpEvents(Context& c) {
     c.screen.PumpEvents();
-    if (!c.screen.StopRequested()) return true;
-    c.state.FlashInterrupted = true;
-    c.state.OperationResult = -1;
-    return false;
+    return !FlashStopped(c);
+}
+
+bool FlashExchange(Context& c, std::uint32_t replyLength) {
+    return !FlashStopped(c) && ExchangeFrame(c, replyLength);
 }
 
 void WriteWordBlocks(Context& c) {

@@ -24,8 +24,17 @@ void VerifyWordBlocks(Context& c);
 void WriteByteBlocks(Context& c);
 void VerifyByteBlocks(Context& c);
 
-// Lets window events through. False when the user has asked the flash to stop: the
-// flash is then marked interrupted and OperationResult set to -1.
+// True once the user has asked the flash to stop: the flash is then marked
+// interrupted and OperationResult set to -1. Looked at before every exchange of a
+// flash, so that a stop never waits for more than the exchange under way.
+bool FlashStopped(Context& c);
+
+// Lets window events through. False when the user has asked the flash to stop
+// (FlashStopped).
 bool PumpEvents(Context& c);
+
+// ExchangeFrame for the steps of a flash outside the block engines: false, with
+// nothing sent, once the flash has been asked to stop.
+bool FlashExchange(Context& c, std::uint32_t replyLength);
 
 }  // namespace vt

@@ -18,7 +18,7 @@ bool ReplyHoldsPattern(const SharedState& s, const std::array<std::uint8_t, 8>& 
 
 bool ReadGuardBlock(Context& c) {
     protocol::BuildReadRequest(c.state, kGuardWordAddress);
-    return ExchangeFrame(c, kWordReadReplyLength);
+    return FlashExchange(c, kWordReadReplyLength);
 }
 
 void WriteAndVerifyLoader(Context& c, const LoaderVariant& v) {
@@ -36,7 +36,7 @@ void WriteAndVerifyLoader(Context& c, const LoaderVariant& v) {
 
 bool StartLoader(Context& c) {
     protocol::BuildExecute(c.state);
-    return ExchangeFrame(c, protocol::kExecuteLength) && protocol::IsExecuteReply(c.state);
+    return FlashExchange(c, protocol::kExecuteLength) && protocol::IsExecuteReply(c.state);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ bool StartLoader(Context& c) {
 void WriteGuardBlock(Context& c, const LoaderVariant& variant) {
     auto& s = c.state;
     protocol::BuildWriteRequest(s, kGuardWordAddress, variant.guardPattern);
-    if (!ExchangeFrame(c, protocol::kWriteReplyLength) || !protocol::IsWriteAccepted(s)) {
+    if (!FlashExchange(c, protocol::kWriteReplyLength) || !protocol::IsWriteAccepted(s)) {
         ReportFlashFailure(c, kCheckConnection);
         return;
     }

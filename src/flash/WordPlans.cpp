@@ -48,12 +48,12 @@ bool FlashRange(Context& c, const WordRange& range) {
 
 bool Execute(Context& c) {
     protocol::BuildExecute(c.state);
-    return ExchangeFrame(c, protocol::kExecuteLength) && protocol::IsExecuteReply(c.state);
+    return FlashExchange(c, protocol::kExecuteLength) && protocol::IsExecuteReply(c.state);
 }
 
 bool Hello(Context& c) {
     protocol::BuildHello(c.state);
-    return ExchangeFrame(c, protocol::kHelloLength) && protocol::IsHelloReply(c.state);
+    return FlashExchange(c, protocol::kHelloLength) && protocol::IsHelloReply(c.state);
 }
 
 // Device data that the plan for image 105 writes back in place of the image's own:
@@ -75,10 +75,10 @@ bool ReadCarriedBytes(Context& c) {
     for (const auto& carried : kCarried) {
         while (true) {
             protocol::BuildReadRequest(s, carried.wordAddress);
-            if (ExchangeFrame(c, kWordReadReplyLength) && protocol::HasReadHeader(s) &&
+            if (FlashExchange(c, kWordReadReplyLength) && protocol::HasReadHeader(s) &&
                 protocol::ReadReplyChecksumValid(s, carried.wordAddress, 8))
                 break;
-            if (--attemptsLeft == 0) return false;
+            if (s.FlashInterrupted || --attemptsLeft == 0) return false;
             PurgeAdapter(c);
         }
         if (carried.imageIndex + carried.count > s.ImageBuffer.size()) return false;

@@ -56,6 +56,10 @@ public:
     virtual bool IsEmulated() const noexcept { return false; }
     // Every bridge of the family the backend can see, attached or not one of ours.
     virtual std::vector<AdapterListing> ListAdapters() = 0;
+    // What the backend failed to do on its own side when an adapter was last closed
+    // (the emulator's memory dump), in one line naming what and why; empty when nothing
+    // failed. The front end makes the run fail with it.
+    virtual std::string CloseFailure() const { return {}; }
 
     // Opens the first adapter whose USB description equals `arg` exactly
     // (flags FT_OPEN_BY_DESCRIPTION). Status 2 when none matches, 3 when one

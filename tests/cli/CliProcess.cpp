@@ -3,7 +3,9 @@
 
 #include "cli/CliProcess.h"
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -32,6 +34,20 @@ bool Drain(int fd, std::string& into) {
         return true;
     }
     return n < 0 && errno == EINTR;
+}
+
+// The test's environment with `extra` NAME=value entries added or replaced.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        const bool replaced =
+            std::any_of(extra.begin(), extra.end(), [&](const auto& x) { return x.starts_with(name); });
+        if (!replaced) entries.push_back(entry);
+    }
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return entries;
 }
 
 }  // namespace
@@ -74,8 +90,13 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
 
+    auto environment = ChildEnvironment(options.environment);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, VT_CLI_PATH, &actions, nullptr, cargv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, VT_CLI_PATH, &actions, nullptr, cargv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     Check(spawned == 0, "posix_spawn");
     ::close(errPipe[1]);
@@ -95,11 +116,25 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
 
     CliRun run;
     bool outOpen = true, errOpen = true;
+    const bool watchStops = options.whileStopped || options.closeOutputWhileStopped;
+    int status = 0;
+    bool reaped = false;
     while (outOpen || errOpen) {
         std::array<pollfd, 2> fds{{{outOpen ? parentOut : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}}};
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (::poll(fds.data(), fds.size(), watchStops ? 10 : -1) < 0) {
             if (errno == EINTR) continue;
             break;
+        }
+        if (watchStops && !reaped && ::waitpid(pid, &status, WNOHANG | WUNTRACED) == pid) {
+            reaped = !WIFSTOPPED(status);
+            if (reaped) continue;
+            if (options.closeOutputWhileStopped && outOpen) {
+                ::close(parentOut);
+                parentOut = -1;
+                outOpen = false;
+            }
+            if (options.whileStopped) options.whileStopped();
+            ::kill(pid, SIGCONT);
         }
         if (outOpen && fds[0].revents != 0) {
             const auto before = run.out.size();
@@ -108,11 +143,10 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
         }
         if (errOpen && fds[1].revents != 0) errOpen = Drain(errPipe[0], run.err);
     }
-    ::close(parentOut);
+    if (parentOut >= 0) ::close(parentOut);
     ::close(errPipe[0]);
 
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;

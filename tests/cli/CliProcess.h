@@ -24,6 +24,13 @@ struct CliRunOptions {
     // Called with the child's pid and everything it has printed on stdout so far,
     // each time more arrives.
     std::function<void(pid_t, const std::string&)> onOutput;
+    // NAME=value entries added to (or replacing those of) the test's environment.
+    std::vector<std::string> environment;
+    // Called when the child has stopped itself (the emulator's signal@N:STOP); the
+    // child is continued when it returns.
+    std::function<void()> whileStopped;
+    // The reader of the child's stdout goes away while the child is stopped.
+    bool closeOutputWhileStopped = false;
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});

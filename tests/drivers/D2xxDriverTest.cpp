@@ -90,13 +90,16 @@ TEST(DriverChoice, PicksTheBackendTheFrontEndAskedFor) {
     const char* missing = "/nonexistent/libftd2xx.so";
     const std::vector<ChoiceCase> cases{
         {"auto", std::nullopt, VT_STANDIN_PATH, "d2xx", nullptr},
-        {"auto", std::nullopt, missing, kLibftdiBuilt ? "libftdi" : nullptr, missing},
+        // A library that was named but does not load is refused under every choice.
+        {"auto", std::nullopt, missing, nullptr, missing},
+        {"libftdi", std::nullopt, missing, nullptr, missing},
+        {"emulator", std::nullopt, VT_STANDIN_WITHOUT_PURGE_PATH, nullptr, "FT_Purge"},
         {"d2xx", std::nullopt, VT_STANDIN_PATH, "d2xx", nullptr},
         {"d2xx", std::nullopt, missing, nullptr, missing},
         {"libftdi", std::nullopt, VT_STANDIN_PATH, kLibftdiBuilt ? "libftdi" : nullptr, "not part of this build"},
         {"emulator", std::nullopt, VT_STANDIN_PATH, "emulator", nullptr},
         {"auto", "device=32", VT_STANDIN_PATH, "emulator", nullptr},
-        {"emulator", "type=300", missing, nullptr, "type=300"},
+        {"emulator", "type=300", VT_STANDIN_PATH, nullptr, "type=300"},
         {"libftdi", "", missing, nullptr, "--emulate"},
         {"serial", std::nullopt, missing, nullptr, "unknown driver 'serial'"},
     };

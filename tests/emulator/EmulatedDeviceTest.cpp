@@ -117,7 +117,7 @@ TEST(EmulatedDevice, DumpsItsMemoryWhenTheAdapterCloses) {
     EXPECT_EQ(dumped.size(), 8192u);
     EXPECT_EQ(dumped, rig.Emu().Memory());
     EXPECT_EQ(dumped[0x1800 + 7], 8);
-    EXPECT_TRUE(rig.Emu().DumpError().empty());
+    EXPECT_TRUE(rig.Emu().CloseFailure().empty());
     std::filesystem::remove(path);
 }
 

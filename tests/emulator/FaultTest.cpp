@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "emulator/EmulatedRig.h"
 #include "protocol/Frames.h"
 
@@ -119,6 +124,42 @@ TEST(Faults, RandomFaultsFollowTheSeed) {
     EXPECT_LT(faulty, 40);
     const auto clean = RandomRun("seed=42,faults=random@0");
     EXPECT_EQ(std::count(clean.begin(), clean.end(), "0:QDT"), 60);
+}
+
+// The exchange during which a scripted signal was raised; 0 before it.
+volatile std::sig_atomic_t signalledDuring = 0;
+volatile std::sig_atomic_t exchangeUnderWay = 0;
+extern "C" void RecordSignal(int) { signalledDuring = exchangeUnderWay; }
+
+TEST(Faults, ScriptedSignalIsRaisedOnceItsRequestHasReachedTheDevice) {
+    auto* previous = std::signal(SIGHUP, RecordSignal);
+    signalledDuring = 0;
+    EmulatedRig rig("faults=signal@3:HUP;writefail@2");
+    rig.Open();
+    for (int exchange = 1; exchange <= 4; ++exchange) {
+        exchangeUnderWay = exchange;
+        protocol::BuildHello(rig.State());
+        ExchangeFrame(rig.context, 3);
+    }
+    std::signal(SIGHUP, previous);
+    EXPECT_EQ(signalledDuring, 3);
+}
+
+TEST(Faults, ClosingWritesTheCallRecordAndSaysWhenAFileCannotBeWritten) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "vt-emulator-close-files";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto calls = folder / "calls.txt";
+    EmulatedRig rig("calls=" + calls.string() + ",dump=" + (folder / "gone" / "memory.bin").string());
+    rig.Open();
+    CloseAdapter(rig.context);
+    std::ifstream in(calls);
+    std::stringstream record;
+    record << in.rdbuf();
+    EXPECT_EQ(record.str(), "FT_SetBitMode(68, 32) -> 0\nFT_Close() -> 0\n");
+    EXPECT_EQ(rig.Emu().CloseFailure(), "cannot write the memory dump to " + (folder / "gone" / "memory.bin").string() +
+                                            ": No such file or directory");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "emulator/EmulatorSetup.h"
 
 using namespace vt;
@@ -33,6 +35,10 @@ TEST(SetupText, RejectsBadPairsNamingThem) {
         {"type=1,type=2", "type=2"},
         {"type", "type"},
         {"dump=", "dump="},
+        {"calls=", "calls="},
+        {"faults=signal@3", "signal@3"},
+        {"faults=signal@0:TERM", "signal@0:TERM"},
+        {"faults=signal@3:KILL", "signal@3:KILL"},
     };
     for (const auto& [text, pair] : cases) {
         SCOPED_TRACE(text);
@@ -47,7 +53,8 @@ TEST(SetupText, ReadsEveryKey) {
     std::string error;
     const auto setup = ParseEmulatorSetup(
         " type=0x45, cpu=13,installed=0x23,if=31:207,adapter=serial+programmer,speed=real,seed=0x10,"
-        "words=8192,addressing=byte,dump=/tmp/memory.bin,faults=noreply@2;refuse@4-5;disconnect@9;random@0.25:short+echo",
+        "words=8192,addressing=byte,dump=/tmp/memory.bin,calls=/tmp/calls.txt,"
+        "faults=noreply@2;refuse@4-5;disconnect@9;random@0.25:short+echo;signal@7:TERM;signal@8:STOP",
         EmulatorSpeed::Instant, error);
     ASSERT_TRUE(setup) << error;
     const DeviceConfig& d = setup->device;
@@ -63,7 +70,9 @@ TEST(SetupText, ReadsEveryKey) {
     EXPECT_EQ(setup->speed, EmulatorSpeed::RealTime);
     EXPECT_EQ(setup->seed, 16u);
     EXPECT_EQ(setup->dumpPath, "/tmp/memory.bin");
+    EXPECT_EQ(setup->callsPath, "/tmp/calls.txt");
     const FaultScript& f = setup->faults;
+    EXPECT_EQ(f.raisedSignals, (std::map<std::uint32_t, int>{{7, SIGTERM}, {8, SIGSTOP}}));
     EXPECT_EQ(f.perExchange, (std::map<std::uint32_t, FaultKind>{
                                  {2, FaultKind::NoReply}, {4, FaultKind::Refuse}, {5, FaultKind::Refuse}}));
     EXPECT_EQ(f.disconnectAfter, 9u);

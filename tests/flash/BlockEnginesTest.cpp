@@ -103,6 +103,27 @@ TEST(ByteEngines, ProgressValuesAndFreshResult) {
     EXPECT_EQ(e.rig.Emu().ExchangeCount(), 400u);
 }
 
+// The verifier lets the window breathe at the start of every attempt and once more
+// after a data failure; after a link failure it tries again at once.
+TEST(ByteEngines, VerifierPumpsOnceMoreAfterADataFailure) {
+    // Exchange 1 writes the block; the verify's first block fails on its data twice,
+    // then on its header, then passes.
+    EngineRig e("device=12,faults=corrupt@2;checksum@3;echo@4");
+    auto& s = e.rig.State();
+    s.WriteBlockSize = 64;
+    s.VerifyBlockSize = 16;
+    s.RangeStart = 3072;
+    s.RangeEnd = 3072;
+    WriteByteBlocks(e.rig.context);
+    ASSERT_EQ(s.OperationResult, 0);
+    e.rig.screen.pumps = 0;
+    s.RangeEnd = 3072 + 48;
+    VerifyByteBlocks(e.rig.context);
+    EXPECT_EQ(s.OperationResult, 0);
+    EXPECT_EQ(s.RetryBudget, 47);
+    EXPECT_EQ(e.rig.screen.pumps, 4 + 2 + 3);  // 4 attempts and 2 data failures, then 3 blocks
+}
+
 TEST(ByteEngines, EmptyRangeSendsNothingAndSucceeds) {
     EngineRig e("device=12");
     auto& s = e.rig.State();

@@ -23,16 +23,23 @@ struct PlanCase {
     double max;
     double lastValue;
     ByteRange written;
+    std::vector<int> purgedAfter;  // requests sent before each purge of a clean flash
 };
 
 // Word plans write every word (the default plan) or words 16 on (image 105); byte plans
-// the image from their start address to its end.
+// the image from their start address to its end. Word plans purge before staging the
+// loader (after the guard write and read-back), the default plan again before its lower
+// range; byte plans purge before writing and before verifying.
 const PlanCase kPlans[] = {
-    {1, 100, 4096, 2218, 2212, 2212, {0, 8192}},     {2, 101, 4096, 2218, 2212, 2212, {0, 8192}},
-    {0, 102, 4096, 2218, 2212, 2212, {0, 8192}},     {5, 103, 4096, 2218, 2212, 2212, {0, 8192}},
-    {16, 104, 4096, 2218, 2212, 2212, {0, 8192}},    {9, 105, 4096, 2288, 2280, 2280, {32, 8192}},
-    {12, 106, 4096, 400, 10240, 10224, {3072, 8192}}, {17, 107, 8192, 1040, 26624, 26608, {3072, 16384}},
-    {32, 300, 8192, 1120, 28672, 28656, {2048, 16384}},
+    {1, 100, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
+    {2, 101, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
+    {0, 102, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
+    {5, 103, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
+    {16, 104, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}},
+    {9, 105, 4096, 2288, 2280, 2280, {32, 8192}, {2}},
+    {12, 106, 4096, 400, 10240, 10224, {3072, 8192}, {0, 80}},
+    {17, 107, 8192, 1040, 26624, 26608, {3072, 16384}, {0, 208}},
+    {32, 300, 8192, 1120, 28672, 28656, {2048, 16384}, {0, 224}},
 };
 
 void ExpectFlashed(FlashRig& rig, const PlanCase& plan) {
@@ -57,6 +64,7 @@ TEST(FlashPlans, EveryPlanLeavesTheDeviceHoldingItsImage) {
             SCOPED_TRACE(testing::Message() << "image " << plan.imageId << " via " << adapter);
             FlashRig rig("device=" + std::to_string(plan.key) + ",adapter=" + adapter);
             ASSERT_EQ(rig.identifiedResult, 0);
+            rig.InvertMemory();
             rig.Flash();
             const auto& screen = rig.rig.screen;
             EXPECT_EQ(rig.rig.State().OperationResult, 0);
@@ -66,6 +74,9 @@ TEST(FlashPlans, EveryPlanLeavesTheDeviceHoldingItsImage) {
             EXPECT_EQ(screen.progressValue, plan.lastValue);
             EXPECT_LE(*std::max_element(screen.progressValues.begin(), screen.progressValues.end()), plan.max);
             EXPECT_EQ(rig.FlashExchanges(), plan.exchanges);
+            std::vector<std::pair<int, std::uint32_t>> purges;
+            for (int after : plan.purgedAfter) purges.emplace_back(after, FT_PURGE_RX | FT_PURGE_TX);
+            EXPECT_EQ(rig.PurgePoints(), purges);
             EXPECT_EQ(screen.statusText, "Flashing device...");
             EXPECT_TRUE(screen.progressVisible);
             EXPECT_FALSE(screen.buttonVisible[kFlashDevice] || screen.buttonVisible[kAbortFlash]);
@@ -79,7 +90,7 @@ TEST(FlashPlans, EveryWordImageGoesThroughTheDefaultPlan) {
         FlashRig rig("device=" + std::to_string(key));
         rig.Flash();
         EXPECT_EQ(rig.rig.State().OperationResult, 0);
-        ExpectFlashed(rig, {key, rig.rig.State().FirmwareImageId, 4096, 2218, 2212, 2212, {0, 8192}});
+        ExpectFlashed(rig, {key, rig.rig.State().FirmwareImageId, 4096, 2218, 2212, 2212, {0, 8192}, {2, 682}});
         EXPECT_EQ(rig.FlashExchanges(), 2218u);
     }
 }
@@ -156,11 +167,35 @@ TEST(FlashPlans, DefaultPlanFailuresShowTheirMessageAndWriteNothingAfter) {
     }
 }
 
-TEST(FlashPlans, LoaderGuardReadBackIgnoresItsChecksum) {
-    FlashRig rig("device=1,faults=" + One(word_plan::kLoaderGuardRead, "checksum"));
-    rig.Flash();
-    EXPECT_EQ(rig.rig.State().OperationResult, 0);
-    EXPECT_TRUE(rig.rig.screen.messages.empty());
+// The guard read-back after the guard write does not look at the echo; the one after
+// the loader starts looks at neither the echo nor the checksum.
+TEST(FlashPlans, GuardReadBacksIgnoreWhatTheyDoNotCheck) {
+    using namespace word_plan;
+    for (const auto& fault :
+         {One(kLoaderGuardRead, "checksum"), One(kLoaderGuardRead, "echo"), One(kGuardRead, "echo")}) {
+        SCOPED_TRACE(fault);
+        FlashRig rig("device=1,faults=" + fault);
+        rig.Flash();
+        EXPECT_EQ(rig.rig.State().OperationResult, 0);
+        EXPECT_TRUE(rig.rig.screen.messages.empty());
+    }
+}
+
+// The default plan and the plan for image 105 each write a guard pattern of their
+// own at word 4092, which their loaders expect.
+TEST(FlashPlans, EachWordPlanWritesItsOwnGuardPattern) {
+    FlashRig defaultPlan("device=1");
+    FlashRig plan105("device=9");
+    defaultPlan.Flash();
+    plan105.Flash();
+    ASSERT_EQ(defaultPlan.rig.State().OperationResult, 0);
+    ASSERT_EQ(plan105.rig.State().OperationResult, 0);
+    const auto [addressA, patternA] = defaultPlan.FirstWrite();
+    const auto [addressB, patternB] = plan105.FirstWrite();
+    EXPECT_EQ(addressA, 4092u);
+    EXPECT_EQ(addressB, 4092u);
+    EXPECT_EQ(patternA.size(), 8u);
+    EXPECT_NE(patternA, patternB);
 }
 
 TEST(FlashPlans, FailedUpperRangeLeavesTheLowerRangeUnwritten) {

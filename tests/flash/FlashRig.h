@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "emulator/EmulatedRig.h"
@@ -49,10 +50,36 @@ public:
         FlashDevice(rig.context);
     }
 
+    // Makes every byte of device memory differ from what it held (and so from the
+    // image the profile holds): a byte the plan fails to write, or one it overwrites
+    // where it should keep the device's own, can then no longer pass for right.
+    void InvertMemory() {
+        for (auto& b : rig.Emu().Memory()) b = static_cast<std::uint8_t>(~b);
+        before = rig.Emu().Memory();
+    }
+
     std::uint32_t FlashExchanges() { return rig.Emu().ExchangeCount() - exchangesBefore; }
     int Purges() {
         return static_cast<int>(std::count_if(rig.Emu().Calls().begin(), rig.Emu().Calls().end(),
                                               [](const auto& call) { return call.name == "FT_Purge"; }));
+    }
+    // Each purge since the flash began: the requests sent before it, and its mask.
+    std::vector<std::pair<int, std::uint32_t>> PurgePoints() {
+        std::vector<std::pair<int, std::uint32_t>> points;
+        int requests = 0;
+        for (const auto& call : rig.Emu().Calls()) {
+            if (call.name == "FT_Write") ++requests;
+            if (call.name == "FT_Purge") points.emplace_back(requests, call.args.at(0));
+        }
+        return points;
+    }
+    // The data bytes of the first memory write of the flash (the guard block), with its address.
+    std::pair<std::uint32_t, std::vector<std::uint8_t>> FirstWrite() {
+        for (const auto& call : rig.Emu().Calls()) {
+            if (call.name == "FT_Write" && call.data.size() == 13 && call.data[0] == 'W' && call.data[1] == 'M')
+                return {call.data[2] + 256u * call.data[3], {call.data.begin() + 4, call.data.begin() + 12}};
+        }
+        return {};
     }
     const std::vector<std::uint8_t>& Memory() { return rig.Emu().Memory(); }
     // Memory bytes in [first, last) that differ from what the device held before the flash.

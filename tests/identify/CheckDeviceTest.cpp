@@ -35,6 +35,21 @@ struct Identified {
                 addresses.push_back(call.data[2] + 256u * call.data[3]);
         return addresses;
     }
+    // The purges, requests and reads the host made, in order: "purge 3" (the mask),
+    // the request ("QDT", "RM 16", "IF") and "read 12" (the count asked for).
+    std::vector<std::string> Trace() const {
+        std::vector<std::string> trace;
+        for (const auto& call : rig.Emu().Calls()) {
+            if (call.name == "FT_Purge") trace.push_back("purge " + std::to_string(call.args.at(0)));
+            if (call.name == "FT_Read") trace.push_back("read " + std::to_string(call.args.at(0)));
+            if (call.name != "FT_Write") continue;
+            if (call.data.size() == 4 && call.data[0] == 'R' && call.data[1] == 'M')
+                trace.push_back("RM " + std::to_string(call.data[2] + 256u * call.data[3]));
+            else
+                trace.emplace_back(call.data.begin(), call.data.end());
+        }
+        return trace;
+    }
     bool SentInterfaceQuery() const {
         return std::any_of(rig.Emu().Calls().begin(), rig.Emu().Calls().end(), [](const auto& call) {
             return call.name == "FT_Write" && call.data == std::vector<std::uint8_t>{'I', 'F'};
@@ -57,6 +72,7 @@ const ExitCase kExits[] = {
     {"purge after identity read fails", "device=1,faults=purgefail@3", "USB Connection Failure!", "USB Error", 0},
     {"hello silent", "device=1,faults=noreply@1", "No device detected!", "Check Device", -1},
     {"hello echo differs", "device=1,faults=echo@1", "No device detected!", "Check Device", -1},
+    {"hello last byte differs", "device=1,faults=corrupt@1", "No device detected!", "Check Device", -1},
     {"hello send fails", "device=1,faults=writefail@1", "No device detected!", "Check Device", -1},
     {"identity read silent", "device=1,faults=noreply@2", "Error reading device!", "Read Error", -1},
     {"identity read short", "device=1,faults=short@2", "Error reading device!", "Read Error", -1},
@@ -116,6 +132,39 @@ TEST(CheckDevice, GarbledTypeByteIsAReadErrorNeverAnotherDevice) {
     EXPECT_GT(readErrors, 5);  // the case that matters is well represented
 }
 
+// Each path purges both queues (mask 3) at its fixed steps: before the hello, after
+// the identity read, after the version read, and again before the interface query. A
+// failing purge case alone cannot show a missing one, since the next purge fails in
+// its place. The version reply is read as header and 16 data bytes, its checksum and
+// last byte left to the purge.
+TEST(CheckDevice, PurgesRequestsAndReadLengthsOfEachPath) {
+    using Trace = std::vector<std::string>;
+    const Trace hello{"purge 3", "QDT", "read 3", "RM 16", "read 12"};
+    auto then = [&](Trace rest) {
+        Trace whole = hello;
+        whole.insert(whole.end(), rest.begin(), rest.end());
+        return whole;
+    };
+    const struct {
+        const char* spec;
+        Trace trace;
+    } cases[] = {
+        {"device=1", then({"purge 3", "purge 3", "purge 3", "IF", "read 6"})},
+        {"device=139", then({"purge 3", "purge 3", "purge 3", "IF", "read 6"})},
+        // The byte-addressed identity reply is 20 bytes; its tail is read for its checksum.
+        {"device=12", then({"read 8", "purge 3", "RM 8176", "read 18", "purge 3", "purge 3", "IF", "read 6"})},
+        {"device=17", then({"read 8", "purge 3", "RM 16368", "read 18", "purge 3", "purge 3", "IF", "read 6"})},
+        {"device=32", then({"read 8", "purge 3", "RM 16368", "read 18", "purge 3", "purge 3"})},
+        {"device=1,cpu=13", then({"purge 3", "purge 3"})},
+        {"device=1,faults=noreply@1", {"purge 3", "QDT", "read 3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        Identified id(c.spec);
+        EXPECT_EQ(id.Trace(), c.trace);
+    }
+}
+
 TEST(CheckDevice, FirstPurgeFailureNeverShowsTheCheckingText) {
     Identified id("device=1,faults=fail@FT_Purge");
     EXPECT_TRUE(id.rig.screen.statusHistory.empty());
@@ -144,6 +193,9 @@ TEST(CheckDevice, ReadyScreenForEachFamily) {
         {"device=17,installed=35", "Unit E01", 100, 35, "Receiver: v"},
         {"device=32,installed=35", "Unit F01", 300, 35, "Expander: v"},
         {"device=139,installed=35", "Unit G11", 212, 35, "Transmitter: v"},
+        // The CPU code, not the row, says where the image keeps its version.
+        {"device=1,installed=35,cpu=15,addressing=word", "Unit A02", 102, 35, "Receiver: v"},
+        {"device=12,installed=35,cpu=14,addressing=byte", "Unit C01", 100, 35, "Receiver: v"},
     };
     for (const auto& ready : cases) {
         SCOPED_TRACE(ready.spec);

@@ -69,6 +69,43 @@ TEST(ReceiveFrame, StatusFourOnTheLastReadIsKeptWithTheWholeFrame) {
     EXPECT_EQ(rig.Received(12), IdentityReply(rig.Emu()));
 }
 
+// Only status 4 keeps the loop going; any other failing status ends the receive as
+// short (8), whatever the driver said, and with no bytes of the reply kept.
+TEST(ReceiveFrame, DriverStatusOtherThanFourIsAShortReceive) {
+    for (int status : {1, 2, 3, 5, 18}) {
+        SCOPED_TRACE(status);
+        EmulatedRig rig("faults=fail@FT_Read:" + std::to_string(status));
+        rig.Open();
+        protocol::BuildReadRequest(rig.State(), 16);
+        SendFrame(rig.context);
+        ASSERT_EQ(rig.State().LinkStatus, 0u);
+        rig.Receive(12);
+        EXPECT_EQ(rig.State().LinkStatus, kShortReceive);
+        EXPECT_EQ(rig.Received(12), std::vector<std::uint8_t>(12, kBlank));
+        EXPECT_EQ(Reads(rig.Emu()).size(), 1u);
+    }
+}
+
+// More than the buffer holds is refused before any read: the bytes queued stay queued,
+// and none is written past the buffer's end.
+TEST(ReceiveFrame, RefusesALengthOverTheBufferSize) {
+    EmulatedRig rig("");
+    rig.Open();
+    for (int i = 0; i < 22; ++i) {  // 22 replies of 12 bytes: 264 bytes queued
+        protocol::BuildReadRequest(rig.State(), 16);
+        SendFrame(rig.context);
+    }
+    rig.Emu().ClearCalls();
+    rig.Receive(kFrameBufferSize + 1);
+    EXPECT_EQ(rig.State().LinkStatus, kShortReceive);
+    EXPECT_TRUE(Reads(rig.Emu()).empty());
+    EXPECT_EQ(rig.Received(kFrameBufferSize), std::vector<std::uint8_t>(kFrameBufferSize, kBlank));
+    EXPECT_EQ(rig.Emu().QueuedReplyBytes(), 264u);
+    rig.Receive(kFrameBufferSize);  // the largest length allowed is read whole
+    EXPECT_EQ(rig.State().LinkStatus, 0u);
+    EXPECT_EQ(rig.Emu().QueuedReplyBytes(), 264u - kFrameBufferSize);
+}
+
 // A read of 4 request bytes and 12 reply bytes takes one 1 ms USB frame, the 2 ms
 // latency timer and the 16 bytes' line time; the serial link's echo travels with the
 // request and adds nothing. A host that sends as soon as it has its reply reaches the

@@ -56,6 +56,11 @@ TEST(Frames, ReplyChecks) {
     EXPECT_TRUE(IsHelloReply(s));
     put({'Q', 'd', 'T'});
     EXPECT_FALSE(IsHelloReply(s));
+    for (std::size_t i = 0; i < 3; ++i) {  // each byte differing in turn, by letter case
+        put({'Q', 'D', 'T'});
+        s.ReceiveBuffer[i] ^= 0x20;
+        EXPECT_FALSE(IsHelloReply(s)) << i;
+    }
     put({'E', 'X'});
     EXPECT_TRUE(IsExecuteReply(s));
     put({'X', 'E'});

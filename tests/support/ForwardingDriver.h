@@ -14,6 +14,7 @@ public:
     std::string Name() const override { return inner_.Name(); }
     bool IsEmulated() const noexcept override { return inner_.IsEmulated(); }
     std::vector<AdapterListing> ListAdapters() override { return inner_.ListAdapters(); }
+    std::string CloseFailure() const override { return inner_.CloseFailure(); }
 
     FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override {
         Before("FT_OpenEx");

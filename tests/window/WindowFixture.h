@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QInputDevice>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -27,6 +28,10 @@ namespace vt::test {
 
 // One QApplication for the test process, on the platform that CTest sets (offscreen).
 inline QApplication& TestApplication() {
+    // Qt makes up a keyboard for the first key event on the offscreen platform, owned
+    // by the application but listed in a list of its own. Making that list first lets
+    // it outlive the application, whose end deletes the keyboard and unlists it.
+    static const auto devicesBefore = QInputDevice::devices();
     static int argc = 1;
     static char name[] = "window_tests";
     static char* argv[] = {name, nullptr};

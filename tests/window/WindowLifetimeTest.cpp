@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCloseEvent>
+#include <QTest>
 
 #include "WindowFixture.h"
 
@@ -53,6 +54,26 @@ TEST_F(WindowTest, NoAdapterShowsOnlyTheHardwareBoxAndNeverTheWindow) {
     EXPECT_FALSE(presenter.boxes[0].windowWasVisible);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(driver->closes, 0);  // nothing was opened
+    // The window was unloaded before the box, so it is finished: a later close neither
+    // shuts it down again nor signals the program's end.
+    window->close();
+    EXPECT_EQ(ended->count(), 0);
+}
+
+// Escape would hide the dialog while the program and its open adapter live on with
+// no window: it does nothing, on the idle and on the ready screen.
+TEST_F(WindowTest, EscapeDoesNothing) {
+    ASSERT_TRUE(Start("device=1"));
+    auto pressEscape = [&] { QTest::keyClick(window.get(), Qt::Key_Escape); };
+    pressEscape();
+    EXPECT_TRUE(window->isVisible());
+    ExpectIdle();
+    Click(kFindDevice);
+    pressEscape();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(Button(kFlashDevice)->isVisible());
+    EXPECT_EQ(driver->closes, 0);
+    EXPECT_EQ(ended->count(), 0);
 }
 
 

@@ -190,6 +190,22 @@ TEST_F(WindowTest, RefusedCpuLeavesTheCheckingScreenForAnotherTry) {
     EXPECT_EQ(presenter.boxes.size(), 2u);
 }
 
+// Each click starts from a cleared result: the -1 a failed identification left must
+// not turn the next attempt's CPU refusal (which leaves the result alone) into a
+// return to the idle screen.
+TEST_F(WindowTest, RefusedCpuAfterAFailedAttemptStillLeavesTheCheckingScreen) {
+    ASSERT_TRUE(Start("device=1,cpu=13,faults=noreply@1"));
+    Click(kFindDevice);
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_EQ(presenter.boxes[0].message.text, QStringLiteral("No device detected!"));
+    ExpectIdle();
+    Click(kFindDevice);
+    ASSERT_EQ(presenter.boxes.size(), 2u);
+    EXPECT_EQ(presenter.boxes[1].message.text, QStringLiteral("This device does not have a flashable CPU!"));
+    EXPECT_EQ(Screen().status, QStringLiteral("Checking Device..."));
+    EXPECT_EQ(Screen().buttons, (Buttons{true, false, false, false}));
+}
+
 TEST_F(WindowTest, UsbFailureClosesTheWindowBeforeItsBoxAndEndsTheProgram) {
     ASSERT_TRUE(Start("device=1,faults=purgefail@1"));
     Click(kFindDevice);

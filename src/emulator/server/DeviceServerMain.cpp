@@ -25,11 +25,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "emulator/WholeFile.h"
 #include "emulator/server/StreamDevice.h"
 
 namespace {
@@ -73,12 +73,9 @@ struct Server {
     std::string controlLine;
 
     bool WriteDump(const std::string& path, std::string& error) const {
-        const auto& memory = device->Device().Memory();
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
-        out.close();
-        if (!out) error = "cannot write " + path;
-        return static_cast<bool>(out);
+        const auto why = vt::emu::ReplaceFileWhole(path, device->Device().Memory());
+        if (!why.empty()) error = "cannot write " + path + ": " + why;
+        return why.empty();
     }
 
     // The dump= of the set-up, written whenever the stream closes.
@@ -107,6 +104,13 @@ struct Server {
     bool Configure(const std::string& text, std::string& error) {
         auto next = StreamDevice::Create(text, error);
         if (!next) return false;
+        // Refused now rather than found out when the stream closes.
+        if (const auto& dump = next->Setup().dumpPath; !dump.empty()) {
+            if (const auto why = vt::emu::CheckFileTarget(dump); !why.empty()) {
+                error = "cannot write the dump to " + dump + ": " + why;
+                return false;
+            }
+        }
         // The stream stays connected: the chip is not unplugged by a new device.
         device = std::move(next);
         if (dataListener < 0 && (dataListener = Listen(dataPath)) < 0) {

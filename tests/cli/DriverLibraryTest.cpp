@@ -1,0 +1,44 @@
+// A D2XX library named by VANTORELLE_D2XX_LIBRARY that cannot be loaded is a usage
+// error under every driver choice, in one line that names it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/CliProcess.h"
+
+namespace vt::test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::SizeIs;
+
+TEST(CliDriverLibrary, ANamedLibraryThatDoesNotLoadIsRefusedNamingIt) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const struct {
+        std::string library;
+        const char* why;
+    } libraries[] = {
+        {"/etc/passwd", "invalid ELF header"},
+        {folder, "Is a directory"},
+        {VT_STANDIN_WITHOUT_PURGE_PATH, "has no FT_Purge"},
+    };
+    const std::vector<std::vector<std::string>> commands{
+        {"list"}, {"list", "--driver", "libftdi"}, {"identify", "--driver", "d2xx"}, {"identify", "--emulate"}};
+    for (const auto& l : libraries) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(l.library + " with " + command.back());
+            CliRunOptions options;
+            options.environment = {"VANTORELLE_D2XX_LIBRARY=" + l.library};
+            const auto run = RunCli(command, options);
+            EXPECT_EQ(run.exitStatus, 2);
+            EXPECT_THAT(run.ErrLines(), SizeIs(1));
+            EXPECT_THAT(run.err, AllOf(HasSubstr("VANTORELLE_D2XX_LIBRARY"), HasSubstr(l.library), HasSubstr(l.why)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vt::test

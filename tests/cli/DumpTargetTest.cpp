@@ -1,0 +1,117 @@
+// Where an emulated run's memory dump goes: refused before anything is opened when it
+// cannot be written there, written whole (a symlink replaced, never followed), and a
+// run that cannot write it at close fails, leaving nothing half-written behind.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cli/CliFixture.h"
+#include "cli/CliProcess.h"
+
+namespace vt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A fresh, empty folder of the test's own.
+fs::path ScratchFolder(const std::string& name) {
+    const auto folder = fs::temp_directory_path() / "vantorelle-cli-tests" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+bool HoldsImage212(const fs::path& path) {
+    const auto image = DecodedImage(212, 4096);
+    return !image.empty() && ReadFile(path) == image;
+}
+
+TEST(CliDump, APathThatCannotTakeADumpIsRefusedBeforeTheAdapterIsOpened) {
+    const auto folder = ScratchFolder("dump-refused");
+    fs::create_directory(folder / "a-folder");
+    const struct {
+        const char* name;
+        fs::path path;
+        const char* why;
+    } cases[] = {
+        {"a folder", folder / "a-folder", "it is a folder"},
+        {"a missing folder", folder / "missing" / "memory.bin", "No such file or directory"},
+        {"a device", "/dev/full", "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto calls = folder / "calls.txt";
+        const auto run =
+            RunCli({"flash", "--yes", "--emulate=device=139,calls=" + calls.string() + ",dump=" + c.path.string()});
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: emulator set-up \"dump=" + c.path.string() +
+                                                "\": cannot write there: " + c.why));
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(calls)) << "the adapter was opened";
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(fs::is_directory(folder / "a-folder"));
+}
+
+TEST(CliDump, ASymlinkAtThePathIsReplacedAndItsTargetLeftAlone) {
+    const auto folder = ScratchFolder("dump-symlink");
+    const auto target = folder / "precious.txt";
+    WriteText(target, "not a dump");
+    const auto link = folder / "memory.bin";
+    fs::create_symlink(target, link);
+
+    const auto run = RunCli({"flash", "--yes", "--emulate=device=139,dump=" + link.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Flash Complete!\n"));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_TRUE(HoldsImage212(link));
+    const auto kept = ReadFile(target);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a dump");
+}
+
+// The folder goes, or a folder takes the dump's place, while the device is being
+// flashed (the emulator stops the run at exchange 500 for the change).
+TEST(CliDump, ADumpThatCannotBeWrittenAtCloseFailsTheRunAndLeavesNothingBehind) {
+    const auto folder = ScratchFolder("dump-at-close");
+    const struct {
+        const char* name;
+        fs::path path;
+        std::function<void()> change;
+        const char* why;
+    } cases[] = {
+        {"folder removed", folder / "gone" / "memory.bin", [&] { fs::remove_all(folder / "gone"); },
+         "No such file or directory"},
+        {"folder in the way", folder / "kept" / "memory.bin",
+         [&] { fs::create_directory(folder / "kept" / "memory.bin"); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(c.path.parent_path());
+        CliRunOptions options;
+        options.whileStopped = c.change;
+        const auto run =
+            RunCli({"flash", "--yes", "--emulate=device=139,faults=signal@500:STOP,dump=" + c.path.string()}, options);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_THAT(run.ErrLines(),
+                    ElementsAre("vantorelle-cli: the flash completed, but cannot write the memory dump to " +
+                                c.path.string() + ": " + c.why));
+        EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Flash Complete!")));
+    }
+    // Nothing but what the cases made: no half-written or temporary file.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) left.push_back(entry.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{folder / "kept", folder / "kept" / "memory.bin"}));
+}
+
+}  // namespace
+}  // namespace vt::test

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Tab completion of vantorelle-cli and vantorelle-updater: a table of command lines
+# and the replies bash must offer, then whether bash-completion finds the script
+# where the package installs it.
+#   completion.sh COMPLETION_SCRIPT BUILD_DIR
+set -u
+script=$1 build=$2
+. "$script"
+. "$(dirname "$0")/complete-line.sh"
+
+failures=0
+expect() {  # LINE EXPECTED-REPLIES...
+    local line=$1 got want
+    shift
+    got=$(complete_line "$line")
+    want=$( [ $# -eq 0 ] || printf '%s\n' "$@" | LC_ALL=C sort)
+    if [ "$got" != "$want" ]; then
+        echo "FAIL: '$line<Tab>'"
+        echo "  expected: $(echo $want)"
+        echo "  got:      $(echo $got)"
+        failures=$((failures + 1))
+    fi
+}
+
+expect "vantorelle-cli " identify flash list images
+expect "vantorelle-cli fl" flash
+expect "vantorelle-cli --json i" identify images
+expect "vantorelle-cli flash " # one command only
+expect "vantorelle-cli flash --y" --yes
+expect "vantorelle-cli --dr" --driver --driver=
+expect "vantorelle-cli list --driver " auto libftdi d2xx emulator
+expect "vantorelle-cli list --driver d" d2xx
+expect "vantorelle-cli --driver=li" libftdi
+expect "vantorelle-cli identify --emulate=" device= type= cpu= installed= if= words= \
+    addressing= adapter= speed= seed= faults= dump=
+expect "vantorelle-cli identify --emulate=de" device=
+expect "vantorelle-cli identify --emulate=device=16,s" 16,speed= 16,seed=
+expect "vantorelle-cli identify --emulate=device=16,speed=" instant real
+expect "vantorelle-cli identify --emulate=adapter=se" serial
+expect "vantorelle-updater --" --driver --driver= --emulate --emulate= --help --version
+expect "vantorelle-updater " # no commands
+
+# The dump key completes file names.
+scratch=$(mktemp -d)
+touch "$scratch/memory.bin"
+expect "vantorelle-cli flash --emulate=dump=$scratch/mem" "$scratch/memory.bin"
+rm -r "$scratch"
+
+# bash-completion loads the installed script on the first Tab.
+if [ ! -r /usr/share/bash-completion/bash_completion ]; then
+    echo "bash-completion is not installed: loading from the install location not checked"
+    [ $failures -eq 0 ] && exit 77
+else
+    stage=$(mktemp -d)
+    cmake --install "$build" --prefix "$stage/usr" >/dev/null || exit 1
+    loaded=$(XDG_DATA_DIRS="$stage/usr/share" BASH_COMPLETION_USER_DIR=/nonexistent \
+        bash --norc --noprofile -c '
+            . /usr/share/bash-completion/bash_completion
+            for program in vantorelle-cli vantorelle-updater; do
+                __load_completion $program
+                complete -p $program
+            done' 2>&1)
+    rm -r "$stage"
+    want="complete -F _vantorelle_cli vantorelle-cli
+complete -F _vantorelle_cli vantorelle-updater"
+    if [ "$loaded" != "$want" ]; then
+        echo "FAIL: bash-completion did not load the installed script:"
+        echo "$loaded"
+        failures=$((failures + 1))
+    fi
+fi
+
+[ $failures -eq 0 ] && echo "all completions as expected"
+[ $failures -eq 0 ]
