@@ -31,6 +31,8 @@ struct CliRunOptions {
     std::function<void()> whileStopped;
     // The reader of the child's stdout goes away while the child is stopped.
     bool closeOutputWhileStopped = false;
+    // The reader of the child's stdout goes away once the first output has come.
+    bool closeOutputAfterFirstOutput = false;
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <stdexcept>
 #include <thread>
 
@@ -33,14 +35,15 @@ void Close(HANDLE& h) {
     h = nullptr;
 }
 
-// Reads until the child's end is closed; `onMore` is called after each read.
+// Reads until the child's end is closed or `onMore`, called after each read, says
+// to stop.
 template <typename OnMore>
 void DrainInto(HANDLE from, std::string& into, OnMore onMore) {
     std::array<char, 4096> buffer;
     DWORD n = 0;
     while (ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) && n > 0) {
         into.append(buffer.data(), n);
-        onMore();
+        if (!onMore()) return;
     }
 }
 
@@ -64,10 +67,38 @@ std::string QuoteArgument(const std::string& arg) {
     return quoted;
 }
 
+bool SameName(const std::string& entry, const std::string& other) {
+    const auto length = entry.find('=', 1);
+    if (length == std::string::npos || other.size() <= length || other[length] != '=') return false;
+    // Windows' variable names ignore case.
+    return std::equal(entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(length), other.begin(),
+                      [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
+}
+
+// The test's environment with `extra` NAME=value entries added or replaced, as the
+// block CreateProcess takes: each entry ended by a NUL, the block by another.
+std::string ChildEnvironment(const std::vector<std::string>& extra) {
+    std::string block;
+    char* const strings = GetEnvironmentStringsA();
+    for (const char* e = strings; *e != '\0'; e += std::char_traits<char>::length(e) + 1) {
+        const std::string entry(e);
+        if (std::none_of(extra.begin(), extra.end(), [&](const auto& x) { return SameName(entry, x); })) {
+            block += entry + '\0';
+        }
+    }
+    FreeEnvironmentStringsA(strings);
+    for (const auto& x : extra) block += x + '\0';
+    return block + '\0';
+}
+
 }  // namespace
 
 CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
     if (options.terminal) throw std::runtime_error("RunCli: no terminal runs on Windows (TerminalRunsSupported)");
+    // A process cannot stop itself for the test to act meanwhile: there are no signals.
+    if (options.whileStopped || options.closeOutputWhileStopped) {
+        throw std::runtime_error("RunCli: no stopped children on Windows");
+    }
     Pipe in(true), out(false), err(false);
 
     std::string commandLine = QuoteArgument(VT_CLI_PATH);
@@ -83,9 +114,10 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
     startup.hStdOutput = out.write;
     startup.hStdError = err.write;
     PROCESS_INFORMATION child{};
+    std::string environment = ChildEnvironment(options.environment);
     // A console of its own (without a window), so that InterruptCli can press Ctrl-C
     // in it and reach the child alone.
-    Check(CreateProcessA(VT_CLI_PATH, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+    Check(CreateProcessA(VT_CLI_PATH, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, environment.data(), nullptr,
                          &startup, &child),
           "CreateProcess");
     Close(child.hThread);
@@ -102,10 +134,11 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
     Close(in.write);
 
     CliRun run;
-    std::thread errReader([&] { DrainInto(err.read, run.err, [] {}); });
+    std::thread errReader([&] { DrainInto(err.read, run.err, [] { return true; }); });
     const auto pid = static_cast<pid_t>(child.dwProcessId);
     DrainInto(out.read, run.out, [&] {
         if (options.onOutput) options.onOutput(pid, run.out);
+        return !options.closeOutputAfterFirstOutput;
     });
     errReader.join();
     Close(out.read);
