@@ -140,6 +140,11 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
             const auto before = run.out.size();
             outOpen = Drain(parentOut, run.out);
             if (options.onOutput && run.out.size() != before) options.onOutput(pid, run.out);
+            if (options.closeOutputAfterFirstOutput && outOpen && !run.out.empty()) {
+                ::close(parentOut);
+                parentOut = -1;
+                outOpen = false;
+            }
         }
         if (errOpen && fds[1].revents != 0) errOpen = Drain(errPipe[0], run.err);
     }

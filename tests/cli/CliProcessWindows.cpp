@@ -140,8 +140,9 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
         if (options.onOutput) options.onOutput(pid, run.out);
         return !options.closeOutputAfterFirstOutput;
     });
-    errReader.join();
+    // At once: the reader may be going away while the child still writes.
     Close(out.read);
+    errReader.join();
     Close(err.read);
 
     WaitForSingleObject(child.hProcess, INFINITE);

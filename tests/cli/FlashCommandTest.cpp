@@ -171,5 +171,20 @@ TEST(CliFlash, CtrlCStopsTheFlashAndSaysTheDeviceIsPartlyWritten) {
     EXPECT_LT(percents.back(), 100);
 }
 
+// A reader that goes away (`| head -1`) costs the output, never the flash: the rest of
+// the output is lost, the device gets the whole image and the status is the flash's.
+TEST(CliFlash, AReaderThatGoesAwayLeavesTheFlashToRunToItsEnd) {
+    const auto dump = ScratchFile("lost-output-memory.bin");
+    CliRunOptions options;
+    options.closeOutputAfterFirstOutput = true;
+    // At real link speed the output goes on long after the reader has gone.
+    const auto run = RunCli({"flash", "--yes", "--emulate=device=139,speed=real,dump=" + dump.string()}, options);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_THAT(run.ErrLines(), ::testing::ElementsAre("vantorelle-cli: standard output was closed before everything "
+                                                       "was written to it; the command ran to its end and the exit "
+                                                       "status gives its result"));
+    EXPECT_EQ(ReadFile(dump), DecodedImage(212, 4096));
+}
+
 }  // namespace
 }  // namespace vt::test
