@@ -5,9 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include "cli/DeviceCommand.h"
 #include "cli/ExitStatus.h"
 #include "cli/ImagesCommand.h"
@@ -15,6 +12,7 @@
 #include "cli/JsonReporter.h"
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
+#include "cli/Terminal.h"
 #include "cli/TextReporter.h"
 #include "core/Version.h"
 
@@ -22,19 +20,13 @@ using namespace vt::cli;
 
 namespace {
 
-// The terminal's width now (it may change while a flash runs); 0 when unknown.
-int TerminalColumns() {
-    winsize size{};
-    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
-
 int RunCommand(const Options& options, Reporter& reporter) {
     switch (options.command) {
     case Command::Identify:
     case Command::Flash:
     case Command::Read:
     case Command::Verify: {
-        Console console{std::cin, std::cerr, isatty(STDIN_FILENO) == 1};
+        Console console{std::cin, std::cerr, StdinIsTerminal()};
         return RunDeviceCommand(options, reporter, console);
     }
     case Command::List:
@@ -60,6 +52,7 @@ void NoteLostOutput() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrepareStandardStreams();
     KeepRunningWhenOutputCloses();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
@@ -81,8 +74,8 @@ int main(int argc, char** argv) {
     if (options.json) {
         reporter = std::make_unique<JsonReporter>(std::cout, std::cerr, options.quiet);
     } else {
-        TextStyle style{isatty(STDOUT_FILENO) == 1, options.quiet, options.command == Command::Identify,
-                        TerminalColumns};
+        TextStyle style{StdoutIsTerminal(), options.quiet, options.command == Command::Identify,
+                        StdoutColumns};
         reporter = std::make_unique<TextReporter>(std::cout, std::cerr, std::move(style));
     }
 

@@ -18,7 +18,21 @@ void* FindSymbol(void* module, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 void CloseModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
-std::string LastLoadError() { return "error " + std::to_string(GetLastError()); }
+// The system's own wording ("The specified module could not be found."), with its code.
+std::string LastLoadError() {
+    const DWORD code = GetLastError();
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message(text != nullptr ? text : "", length);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    if (message.empty()) return "error " + std::to_string(code);
+    return message + " (error " + std::to_string(code) + ")";
+}
 #else
 #if defined(__APPLE__)
 constexpr const char* kPlatformFile = "libftd2xx.dylib";

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "drivers/D2xxDriver.h"
-#include "drivers/LibftdiDriver.h"
+#include "drivers/LibftdiBackend.h"
 #include "emulator/EmulatorDriver.h"
 #include "emulator/WholeFile.h"
 
@@ -55,7 +55,7 @@ std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::str
     std::unique_ptr<D2xxLibrary> library;
     if (!NamedD2xxLibraryLoads(library, error)) return nullptr;
     if (choice.emulateSpec || name == "emulator") return CreateEmulatorDriver(choice, error);
-    if (name == "libftdi") return std::make_unique<LibftdiDriver>();
+    if (name == "libftdi") return CreateLibftdiBackend(error);
 
     std::string loadError;
     if (!library) library = D2xxLibrary::Load(D2xxLibrary::DefaultPath(), loadError);
@@ -64,7 +64,9 @@ std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::str
         error = loadError;
         return nullptr;
     }
-    return std::make_unique<LibftdiDriver>();
+    auto fallback = CreateLibftdiBackend(error);
+    if (!fallback) error = loadError;  // nothing to fall back to: the D2XX library is the driver
+    return fallback;
 }
 
 }  // namespace vt

@@ -1,14 +1,12 @@
 #include "emulator/EmulatorDriver.h"
 
-#include <sys/prctl.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ostream>
 #include <sstream>
 
+#include "emulator/PreciseSleep.h"
 #include "emulator/WholeFile.h"
 #include "link/VDPModule.h"
 
@@ -53,9 +51,9 @@ EmulatorDriver::EmulatorDriver(EmulatorSetup setup)
       device_(setup_.device),
       faults_(setup_.faults, setup_.seed),
       wallStart_(std::chrono::steady_clock::now()) {
-    // The emulated bytes arrive when the link model says; the kernel's default timer
-    // slack would add tens of microseconds to every wait and charge them to the host.
-    if (setup_.speed == EmulatorSpeed::RealTime) prctl(PR_SET_TIMERSLACK, 1UL);
+    // The emulated bytes arrive when the link model says; a late wake-up would be
+    // charged to the host.
+    if (setup_.speed == EmulatorSpeed::RealTime) PrepareForPreciseSleeps();
     for (const auto kind : setup_.adapters) {
         adapters_.push_back(std::make_unique<Adapter>());
         adapters_.back()->kind = kind;
@@ -394,10 +392,7 @@ void EmulatorDriver::WaitUntil(nanoseconds target) {
     if (setup_.speed != EmulatorSpeed::RealTime) return;
     // Sleep to the absolute instant the bytes arrive: a relative sleep computed from a
     // fresh clock reading would wake later by the time spent computing it.
-    const auto wake = std::chrono::duration_cast<nanoseconds>((wallStart_ + now_).time_since_epoch()).count();
-    timespec until{static_cast<time_t>(wake / 1'000'000'000), static_cast<long>(wake % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    SleepUntil(wallStart_ + now_);
 }
 
 void EmulatorDriver::WriteCloseFiles() {

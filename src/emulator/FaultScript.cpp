@@ -34,6 +34,16 @@ constexpr std::array<std::string_view, 14> kCallNames{
 
 constexpr std::size_t kMaxScriptedExchanges = 1'000'000;
 
+#if defined(_WIN32)
+// Windows stops a console program with console control events, not signals, and has
+// no hang-up, broken-pipe or stop signal: a raised SIGINT would only reach the C
+// library's handler, never the program's stop request. Such a set-up is refused
+// rather than run as something it is not.
+bool ParseSignal(std::string_view, FaultScript&, std::string& why) {
+    why = "signal@N:NAME is not available on Windows, which has no signals to raise";
+    return false;
+}
+#else
 constexpr std::array<std::pair<std::string_view, int>, 5> kSignals{{
     {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"PIPE", SIGPIPE}, {"STOP", SIGSTOP},
 }};
@@ -50,6 +60,7 @@ bool ParseSignal(std::string_view where, FaultScript& script, std::string& why) 
     script.raisedSignals[static_cast<std::uint32_t>(*n)] = known->second;
     return true;
 }
+#endif
 
 // A rate between 0 and 1 in plain decimal notation ("0.05", "1", ".5").
 std::optional<double> ParseRate(std::string_view s) {

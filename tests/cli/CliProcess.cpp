@@ -1,9 +1,13 @@
+// Runs the built vantorelle-cli through POSIX calls: posix_spawn, pipes or a
+// pseudo-terminal, poll.
+
 #include "cli/CliProcess.h"
 
 #include <algorithm>
 #include <array>
 #include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -48,23 +52,9 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 
 }  // namespace
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+void InterruptCli(pid_t pid) { ::kill(pid, SIGINT); }
 
-std::vector<std::string> CliRun::OutLines() const { return SplitLines(out); }
-std::vector<std::string> CliRun::ErrLines() const { return SplitLines(err); }
+bool TerminalRunsSupported() { return true; }
 
 CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
     int inPipe[2], outPipe[2], errPipe[2];
@@ -150,6 +140,11 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
             const auto before = run.out.size();
             outOpen = Drain(parentOut, run.out);
             if (options.onOutput && run.out.size() != before) options.onOutput(pid, run.out);
+            if (options.closeOutputAfterFirstOutput && outOpen && !run.out.empty()) {
+                ::close(parentOut);
+                parentOut = -1;
+                outOpen = false;
+            }
         }
         if (errOpen && fds[1].revents != 0) errOpen = Drain(errPipe[0], run.err);
     }

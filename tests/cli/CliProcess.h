@@ -31,9 +31,20 @@ struct CliRunOptions {
     std::function<void()> whileStopped;
     // The reader of the child's stdout goes away while the child is stopped.
     bool closeOutputWhileStopped = false;
+    // The reader of the child's stdout goes away once the first output has come.
+    bool closeOutputAfterFirstOutput = false;
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
+
+// Presses Ctrl-C at the child, as a user at its terminal would (SIGINT on Linux, a
+// Ctrl-C event in the child's console on Windows).
+void InterruptCli(pid_t pid);
+
+// Whether RunCli can give the child a terminal (`CliRunOptions::terminal`): a
+// pseudo-terminal on Linux. Windows' pseudo console redraws what the child writes in
+// its own escape sequences, so the child's bytes cannot be checked as written.
+bool TerminalRunsSupported();
 
 // Splits on '\n'; a last line without one is kept.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "cli/CliProcess.h"
 
@@ -17,12 +18,23 @@ using ::testing::SizeIs;
 
 TEST(CliDriverLibrary, ANamedLibraryThatDoesNotLoadIsRefusedNamingIt) {
     const std::string folder = std::filesystem::temp_directory_path().string();
+#if defined(_WIN32)
+    // The loader's own words there, with the error's number.
+    const auto text = std::filesystem::temp_directory_path() / "vt-not-a-library.dll";
+    std::ofstream(text) << "not a library\n";
+    const char* notALibrary = "(error ";
+    const char* aFolder = "(error ";
+#else
+    const std::filesystem::path text = "/etc/passwd";
+    const char* notALibrary = "invalid ELF header";
+    const char* aFolder = "Is a directory";
+#endif
     const struct {
         std::string library;
         const char* why;
     } libraries[] = {
-        {"/etc/passwd", "invalid ELF header"},
-        {folder, "Is a directory"},
+        {text.string(), notALibrary},
+        {folder, aFolder},
         {VT_STANDIN_WITHOUT_PURGE_PATH, "has no FT_Purge"},
     };
     const std::vector<std::vector<std::string>> commands{

@@ -28,12 +28,20 @@ fs::path ScratchFolder(const std::string& name) {
     return folder;
 }
 
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+// The next two serve tests that Windows skips.
+[[maybe_unused]] void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
-bool HoldsImage212(const fs::path& path) {
+[[maybe_unused]] bool HoldsImage212(const fs::path& path) {
     const auto image = DecodedImage(212, 4096);
     return !image.empty() && ReadFile(path) == image;
 }
+
+// A device any user can name and no one may lose to a dump.
+#if defined(_WIN32)
+const fs::path kDevice = "NUL";
+#else
+const fs::path kDevice = "/dev/full";
+#endif
 
 TEST(CliDump, APathThatCannotTakeADumpIsRefusedBeforeTheAdapterIsOpened) {
     const auto folder = ScratchFolder("dump-refused");
@@ -45,7 +53,7 @@ TEST(CliDump, APathThatCannotTakeADumpIsRefusedBeforeTheAdapterIsOpened) {
     } cases[] = {
         {"a folder", folder / "a-folder", "it is a folder"},
         {"a missing folder", folder / "missing" / "memory.bin", "No such file or directory"},
-        {"a device", "/dev/full", "it is not a regular file"},
+        {"a device", kDevice, "it is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,11 +66,16 @@ TEST(CliDump, APathThatCannotTakeADumpIsRefusedBeforeTheAdapterIsOpened) {
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(calls)) << "the adapter was opened";
     }
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+#if !defined(_WIN32)
+    EXPECT_TRUE(fs::is_character_file(kDevice));
+#endif
     EXPECT_TRUE(fs::is_directory(folder / "a-folder"));
 }
 
 TEST(CliDump, ASymlinkAtThePathIsReplacedAndItsTargetLeftAlone) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "making a symlink needs a privilege on Windows";
+#else
     const auto folder = ScratchFolder("dump-symlink");
     const auto target = folder / "precious.txt";
     WriteText(target, "not a dump");
@@ -76,12 +89,16 @@ TEST(CliDump, ASymlinkAtThePathIsReplacedAndItsTargetLeftAlone) {
     EXPECT_TRUE(HoldsImage212(link));
     const auto kept = ReadFile(target);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a dump");
+#endif
 }
 
 // The folder goes, or a folder takes the dump's place, while the device is being
 // flashed (the emulator stops the run at exchange 500 for the change). With -v the
 // failure comes through the trace's driver too.
 TEST(CliDump, ADumpThatCannotBeWrittenAtCloseFailsTheRunAndLeavesNothingBehind) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the run is held for the change by a signal@N:STOP, and Windows has no signals to raise";
+#else
     const auto folder = ScratchFolder("dump-at-close");
     const struct {
         const char* name;
@@ -122,6 +139,7 @@ TEST(CliDump, ADumpThatCannotBeWrittenAtCloseFailsTheRunAndLeavesNothingBehind) 
     for (const auto& entry : fs::recursive_directory_iterator(folder)) left.push_back(entry.path());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<fs::path>{folder / "kept", folder / "kept" / "memory.bin"}));
+#endif
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -126,6 +125,7 @@ TEST(CliFlash, WithoutATerminalOrYesRefusesAndOpensNothing) {
 }
 
 TEST(CliFlash, OnATerminalAsksAndADeclineWritesNothing) {
+    if (!TerminalRunsSupported()) GTEST_SKIP() << "no terminal whose bytes can be checked on this platform";
     const auto identified = ScratchFile("identified.bin");
     ASSERT_EQ(RunCli({"identify", "--emulate=device=139,dump=" + identified.string()}).exitStatus, 0);
 
@@ -141,6 +141,7 @@ TEST(CliFlash, OnATerminalAsksAndADeclineWritesNothing) {
 }
 
 TEST(CliFlash, OnATerminalAYesFlashesWithABarRedrawnInPlace) {
+    if (!TerminalRunsSupported()) GTEST_SKIP() << "no terminal whose bytes can be checked on this platform";
     CliRunOptions terminal;
     terminal.terminal = true;
     terminal.input = "y\n";
@@ -157,7 +158,7 @@ TEST(CliFlash, CtrlCStopsTheFlashAndSaysTheDeviceIsPartlyWritten) {
     // At real link speed the flash takes seconds: stop it once it is under way.
     options.onOutput = [&](pid_t pid, const std::string& out) {
         if (!sent && out.find("Flashing:   5%") != std::string::npos) {
-            ::kill(pid, SIGINT);
+            InterruptCli(pid);
             sent = true;
         }
     };
@@ -169,6 +170,21 @@ TEST(CliFlash, CtrlCStopsTheFlashAndSaysTheDeviceIsPartlyWritten) {
     const auto percents = ProgressPercents(run);
     ASSERT_FALSE(percents.empty());
     EXPECT_LT(percents.back(), 100);
+}
+
+// A reader that goes away (`| head -1`) costs the output, never the flash: the rest of
+// the output is lost, the device gets the whole image and the status is the flash's.
+TEST(CliFlash, AReaderThatGoesAwayLeavesTheFlashToRunToItsEnd) {
+    const auto dump = ScratchFile("lost-output-memory.bin");
+    CliRunOptions options;
+    options.closeOutputAfterFirstOutput = true;
+    // At real link speed the output goes on long after the reader has gone.
+    const auto run = RunCli({"flash", "--yes", "--emulate=device=139,speed=real,dump=" + dump.string()}, options);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_THAT(run.ErrLines(), ::testing::ElementsAre("vantorelle-cli: standard output was closed before everything "
+                                                       "was written to it; the command ran to its end and the exit "
+                                                       "status gives its result"));
+    EXPECT_EQ(ReadFile(dump), DecodedImage(212, 4096));
 }
 
 }  // namespace

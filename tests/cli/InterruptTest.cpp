@@ -21,6 +21,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+#if !defined(_WIN32)
 constexpr char kInterrupted[] =
     "Flash Interrupted: The flash was stopped part-way and the device is partly written! "
     "Identify and flash it again before use.";
@@ -81,7 +82,12 @@ bool HoldsImage(const std::vector<std::uint8_t>& memory, const Phase& phase) {
                       memory.begin() + static_cast<std::ptrdiff_t>(phase.firstWritten));
 }
 
+#endif
+
 TEST(CliInterrupt, EveryStopClosesTheAdapterSaysOneThingAndNeverClaimsAnImageItDidNotWrite) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the emulator raises signals to stop runs, and Windows has none to raise";
+#else
     for (const Phase& phase : kPhases) {
         const auto untouched = ScratchFile("untouched.bin");
         ASSERT_EQ(RunCli({"identify", "--emulate=" + phase.setup + ",dump=" + untouched.string()}).exitStatus, 0);
@@ -118,6 +124,7 @@ TEST(CliInterrupt, EveryStopClosesTheAdapterSaysOneThingAndNeverClaimsAnImageItD
             }
         }
     }
+#endif
 }
 
 // A read or a verify stops as a flash does, after the read under way, retries of a
@@ -161,24 +168,33 @@ TEST(CliInterrupt, EveryStopEndsAReadOrVerifyWithTheAdapterClosedAndNoFileLeft) 
 // Identification looks for a stop only when it is over: a second request during it
 // finds the program still working on the first.
 TEST(CliInterrupt, ASecondStopOfAnyKindEndsTheProgramAtOnce) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the emulator raises signals to stop runs, and Windows has none to raise";
+#else
     const auto calls = ScratchFile("second-stop-calls.txt");
     const auto run =
         RunCli({"flash", "--yes", "--emulate=device=1,calls=" + calls.string() + ",faults=signal@2:TERM;signal@3:HUP"});
     EXPECT_EQ(run.exitStatus, 128 + SIGHUP) << "ended by the second signal";
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(std::filesystem::exists(calls)) << "nothing ran after the second signal, not even the close";
+#endif
 }
 
 // Started under nohup, the program goes on ignoring the hang-up it was told to ignore.
 TEST(CliInterrupt, AHangUpTheProgramWasStartedToIgnoreStopsNothing) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the emulator raises signals to stop runs, and Windows has none to raise";
+#else
     auto* before = std::signal(SIGHUP, SIG_IGN);  // inherited by the child
     const auto run = RunCli({"flash", "--yes", "--emulate=device=1,faults=signal@1000:HUP"});
     std::signal(SIGHUP, before);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("Flash Complete!\n"));
     EXPECT_EQ(run.err, "");
+#endif
 }
 
+#if !defined(_WIN32)
 // The number of requests a whole flash of `setup` sends, identification included.
 std::uint32_t Exchanges(const std::string& setup) {
     const auto calls = ScratchFile("count-calls.txt");
@@ -187,8 +203,12 @@ std::uint32_t Exchanges(const std::string& setup) {
     for (const auto& line : SplitLines(ReadText(calls))) writes += line.starts_with("FT_Write(");
     return writes;
 }
+#endif
 
 TEST(CliInterrupt, AStopAfterTheLastVerifiedBlockLeavesTheFlashCompleteAndSaysItCameTooLate) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the emulator raises signals to stop runs, and Windows has none to raise";
+#else
     const std::string setup = "device=12";
     const std::uint32_t last = Exchanges(setup);
     const std::string late =
@@ -218,6 +238,7 @@ TEST(CliInterrupt, AStopAfterTheLastVerifiedBlockLeavesTheFlashCompleteAndSaysIt
               (nlohmann::json{{"event", "note"}, {"text", late.substr(std::string("vantorelle-cli: ").size())}}));
     EXPECT_EQ(nlohmann::json::parse(lines.back()),
               (nlohmann::json{{"event", "result"}, {"success", true}, {"exitStatus", 0}, {"text", "Flash Complete!"}}));
+#endif
 }
 
 // The same rule for read and verify: a stop after the last block read leaves the

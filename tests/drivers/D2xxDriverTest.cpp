@@ -4,9 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -19,23 +18,21 @@
 #include "identify/CheckDevice.h"
 #include "link/VDPModule.h"
 #include "support/RecordingScreen.h"
+#include "support/ScopedEnv.h"
+#include "support/SharedLibrary.h"
 
 using namespace vt;
 using ::testing::HasSubstr;
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
-    ~ScopedEnv() { unsetenv(name_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
+using test::ScopedEnv;
 
-private:
-    const char* name_;
-};
+#if defined(_WIN32)
+constexpr bool kLibftdiBuilt = false;  // the Windows build's one driver is the D2XX library
+#else
+constexpr bool kLibftdiBuilt = true;
+#endif
 
 // The d2xx backend on the library VANTORELLE_D2XX_LIBRARY names at the time.
 std::unique_ptr<AdapterDriver> CreateD2xxDriver(std::string& error) {
@@ -62,15 +59,15 @@ struct StandInRig {
 
 // The thirteen it needs, then the three optional device-information calls.
 TEST(D2xxLibrary, ResolvesTheThirteenFunctionsThenTheDeviceInformationCalls) {
-    void* module = dlopen(VT_STANDIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
+    const test::SharedLibrary module(VT_STANDIN_PATH);
+    ASSERT_TRUE(module.Loaded()) << module.Error();
     std::vector<std::string> asked;
     D2xxFunctions functions;
     std::string error;
     const bool bound = D2xxLibrary::Bind(
         [&](const char* name) {
             asked.emplace_back(name);
-            return dlsym(module, name);
+            return module.Find(name);
         },
         functions, error);
     EXPECT_TRUE(bound) << error;
@@ -82,7 +79,6 @@ TEST(D2xxLibrary, ResolvesTheThirteenFunctionsThenTheDeviceInformationCalls) {
                                                "FT_GetDeviceInfo"}));
     EXPECT_TRUE(functions.HasDeviceList());
     EXPECT_NE(functions.getDeviceInfo, nullptr);
-    dlclose(module);
 }
 
 TEST(D2xxLibrary, RefusesALibraryThatLacksOneOrIsMissing) {
@@ -111,7 +107,7 @@ TEST(DriverChoice, PicksTheBackendTheFrontEndAskedFor) {
         {"emulator", std::nullopt, VT_STANDIN_WITHOUT_PURGE_PATH, nullptr, "FT_Purge"},
         {"d2xx", std::nullopt, VT_STANDIN_PATH, "d2xx", nullptr},
         {"d2xx", std::nullopt, missing, nullptr, missing},
-        {"libftdi", std::nullopt, VT_STANDIN_PATH, "libftdi", nullptr},
+        {"libftdi", std::nullopt, VT_STANDIN_PATH, kLibftdiBuilt ? "libftdi" : nullptr, "not part of this build"},
         {"emulator", std::nullopt, VT_STANDIN_PATH, "emulator", nullptr},
         {"auto", "device=32", VT_STANDIN_PATH, "emulator", nullptr},
         {"emulator", "type=300", VT_STANDIN_PATH, nullptr, "type=300"},
@@ -137,6 +133,21 @@ TEST(DriverChoice, PicksTheBackendTheFrontEndAskedFor) {
         EXPECT_EQ(driver->IsEmulated(), std::string(c.backend) == "emulator");
     }
 }
+
+#if defined(_WIN32)
+// With no library named, Windows finds ftd2xx.dll where its loader looks: the program's
+// folder, the system folders, then PATH (where the vendor's installer may leave it).
+TEST(DriverChoice, FindsFtd2xxDllWhereTheLoaderLooksWhenNoneIsNamed) {
+    const std::string standInFolder = std::filesystem::path(VT_STANDIN_PATH).parent_path().string();
+    const char* path = std::getenv("PATH");
+    ScopedEnv searched("PATH", standInFolder + ";" + (path != nullptr ? path : ""));
+    ScopedEnv library("VANTORELLE_D2XX_LIBRARY", "");
+    std::string error;
+    const auto driver = CreateDriver(DriverChoice{}, error);
+    ASSERT_NE(driver, nullptr) << error;
+    EXPECT_EQ(driver->Name(), "d2xx");
+}
+#endif
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -17,7 +17,11 @@
 
 #include "emulator/EmulatorDriver.h"
 
+#if defined(_WIN32)
+#define VT_STANDIN_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VT_STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

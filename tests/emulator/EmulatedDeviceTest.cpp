@@ -113,6 +113,7 @@ TEST(EmulatedDevice, DumpsItsMemoryWhenTheAdapterCloses) {
     CloseAdapter(rig.context);
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> dumped{std::istreambuf_iterator<char>(in), {}};
+    in.close();  // Windows removes no file that is open
     EXPECT_EQ(dumped.size(), 8192u);
     EXPECT_EQ(dumped, rig.Emu().Memory());
     EXPECT_EQ(dumped[0x1800 + 7], 8);

@@ -127,11 +127,16 @@ TEST(Faults, RandomFaultsFollowTheSeed) {
 }
 
 // The exchange during which a scripted signal was raised; 0 before it.
+#if !defined(_WIN32)
 volatile std::sig_atomic_t signalledDuring = 0;
 volatile std::sig_atomic_t exchangeUnderWay = 0;
 extern "C" void RecordSignal(int) { signalledDuring = exchangeUnderWay; }
+#endif
 
 TEST(Faults, ScriptedSignalIsRaisedOnceItsRequestHasReachedTheDevice) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no signals to raise: the emulator refuses signal@ there";
+#else
     auto* previous = std::signal(SIGHUP, RecordSignal);
     signalledDuring = 0;
     EmulatedRig rig("faults=signal@3:HUP;writefail@2");
@@ -143,6 +148,7 @@ TEST(Faults, ScriptedSignalIsRaisedOnceItsRequestHasReachedTheDevice) {
     }
     std::signal(SIGHUP, previous);
     EXPECT_EQ(signalledDuring, 3);
+#endif
 }
 
 TEST(Faults, ClosingWritesTheCallRecordAndSaysWhenAFileCannotBeWritten) {
@@ -153,9 +159,9 @@ TEST(Faults, ClosingWritesTheCallRecordAndSaysWhenAFileCannotBeWritten) {
     EmulatedRig rig("calls=" + calls.string() + ",dump=" + (folder / "gone" / "memory.bin").string());
     rig.Open();
     CloseAdapter(rig.context);
-    std::ifstream in(calls);
     std::stringstream record;
-    record << in.rdbuf();
+    // Closed before the folder goes: Windows removes no file that is still open.
+    record << std::ifstream(calls).rdbuf();
     EXPECT_EQ(record.str(), "FT_SetBitMode(68, 32) -> 0\nFT_Close() -> 0\n");
     EXPECT_EQ(rig.Emu().CloseFailure(), "cannot write the memory dump to " + (folder / "gone" / "memory.bin").string() +
                                             ": No such file or directory");

@@ -39,6 +39,10 @@ TEST(SetupText, RejectsBadPairsNamingThem) {
         {"faults=signal@3", "signal@3"},
         {"faults=signal@0:TERM", "signal@0:TERM"},
         {"faults=signal@3:KILL", "signal@3:KILL"},
+#if defined(_WIN32)
+        // No signals to raise there: refused rather than run without them.
+        {"faults=signal@7:TERM", "signal@7:TERM"},
+#endif
     };
     for (const auto& [text, pair] : cases) {
         SCOPED_TRACE(text);
@@ -49,13 +53,21 @@ TEST(SetupText, RejectsBadPairsNamingThem) {
     }
 }
 
+#if defined(_WIN32)
+const std::string kSignalFaults;
+const std::map<std::uint32_t, int> kRaisedSignals;
+#else
+const std::string kSignalFaults = ";signal@7:TERM;signal@8:STOP";
+const std::map<std::uint32_t, int> kRaisedSignals{{7, SIGTERM}, {8, SIGSTOP}};
+#endif
+
 TEST(SetupText, ReadsEveryKey) {
     std::string error;
     const auto setup = ParseEmulatorSetup(
         " type=0x45, cpu=13,installed=0x23,if=31:207,adapter=serial+programmer,speed=real,seed=0x10,"
         "words=8192,addressing=byte,dump=/tmp/memory.bin,calls=/tmp/calls.txt,"
-        "faults=noreply@2;refuse@4-5;disconnect@9;random@0.25:short+echo;signal@7:TERM;signal@8:STOP",
-        EmulatorSpeed::Instant, error);
+        "faults=noreply@2;refuse@4-5;disconnect@9;random@0.25:short+echo" + kSignalFaults, EmulatorSpeed::Instant,
+        error);
     ASSERT_TRUE(setup) << error;
     const DeviceConfig& d = setup->device;
     EXPECT_EQ(d.typeCode, 0x45);
@@ -72,7 +84,7 @@ TEST(SetupText, ReadsEveryKey) {
     EXPECT_EQ(setup->dumpPath, "/tmp/memory.bin");
     EXPECT_EQ(setup->callsPath, "/tmp/calls.txt");
     const FaultScript& f = setup->faults;
-    EXPECT_EQ(f.raisedSignals, (std::map<std::uint32_t, int>{{7, SIGTERM}, {8, SIGSTOP}}));
+    EXPECT_EQ(f.raisedSignals, kRaisedSignals);
     EXPECT_EQ(f.perExchange, (std::map<std::uint32_t, FaultKind>{
                                  {2, FaultKind::NoReply}, {4, FaultKind::Refuse}, {5, FaultKind::Refuse}}));
     EXPECT_EQ(f.disconnectAfter, 9u);

@@ -1,0 +1,398 @@
+// The Win32 window under Wine: that it places, draws and forwards what the form
+// decides (the decisions themselves are the form's tests), its message boxes, its
+// named-mutex single-instance test and its command line.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "emulator/EmulatorDriver.h"
+#include "form/FormTexts.h"
+#include "images/ResourceStore.h"
+#include "win32/NamedMutexGuard.h"
+#include "win32/UpdaterArguments.h"
+#include "win32/Utf16.h"
+#include "win32/Win32Window.h"
+#include "window/CountingDriver.h"
+
+namespace vt::test {
+namespace {
+
+using win32::Win32Window;
+using ::testing::HasSubstr;
+
+std::string Text(HWND window) {
+    wchar_t text[512];
+    GetWindowTextW(window, text, 512);
+    return win32::Utf8(text);
+}
+
+// A message box of this process as the user sees it, read while it is up.
+struct SeenBox {
+    std::string title;
+    std::string text;
+    bool stopIcon = false;
+    bool onTop = false;
+    bool owned = false;
+    int buttons = 0;  // shown
+};
+
+BOOL CALLBACK ReadBoxControl(HWND control, LPARAM into) {
+    auto& box = *reinterpret_cast<SeenBox*>(into);
+    wchar_t className[16];
+    GetClassNameW(control, className, 16);
+    if (std::wstring(className) == L"Button" && IsWindowVisible(control)) ++box.buttons;
+    if (std::wstring(className) != L"Static") return TRUE;
+    if ((GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        // A box without an icon may keep an empty, hidden icon control.
+        const auto icon = reinterpret_cast<HICON>(SendMessageW(control, STM_GETICON, 0, 0));
+        box.stopIcon = IsWindowVisible(control) && icon != nullptr && icon == LoadIconW(nullptr, IDI_HAND);
+    } else if (box.text.empty()) {
+        box.text = Text(control);
+    }
+    return TRUE;
+}
+
+// Reads the next box the window shows, then presses OK.
+class BoxReader {
+public:
+    BoxReader()
+        : thread_([this] {
+              for (int i = 0; i < 500 && !stop_; ++i) {
+                  Sleep(20);
+                  if (HWND box = FindBox()) {
+                      Sleep(200);  // found as soon as created: let it fill in its controls
+                      seen_.title = Text(box);
+                      seen_.onTop = (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+                      seen_.owned = GetWindow(box, GW_OWNER) != nullptr;
+                      EnumChildWindows(box, ReadBoxControl, reinterpret_cast<LPARAM>(&seen_));
+                      PostMessageW(box, WM_COMMAND, IDOK, 0);
+                      return;
+                  }
+              }
+          }) {}
+    ~BoxReader() { Join(); }
+    const SeenBox& Seen() {
+        Join();
+        return seen_;
+    }
+
+private:
+    void Join() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    static HWND FindBox() {
+        HWND found = nullptr;
+        EnumWindows(
+            [](HWND w, LPARAM into) -> BOOL {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                wchar_t name[16];
+                GetClassNameW(w, name, 16);
+                if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || std::wstring(name) != L"#32770") return TRUE;
+                *reinterpret_cast<HWND*>(into) = w;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+
+    std::atomic<bool> stop_{false};
+    SeenBox seen_;
+    std::thread thread_;
+};
+
+class Win32WindowTest : public ::testing::Test {
+protected:
+    // A program ends once; these tests end several windows on one thread. The quit
+    // message a window left would end the next test's message boxes at once.
+    ~Win32WindowTest() override {
+        window.reset();
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    void Start(const char* spec, const char* mutexName = "vantorelle-updater-test") {
+        std::string error;
+        auto inner = emu::CreateEmulator(spec, EmulatorSpeed::Instant, error);
+        ASSERT_NE(inner, nullptr) << error;
+        driver = std::make_unique<CountingDriver>(std::move(inner));
+        instance = std::make_unique<win32::NamedMutexGuard>(mutexName);
+        window = std::make_unique<Win32Window>(*driver, BuiltInResources(), *instance, "vantorelle-updater");
+    }
+    HWND Control(int id) const { return window->Control(id); }
+    HWND Button(int index) const { return Control(Win32Window::kButtonId + index); }
+    void Click(int index) { SendMessageW(Button(index), BM_CLICK, 0, 0); }
+    // Which of the four buttons and the bar are shown.
+    std::vector<bool> Shown() const {
+        return {IsWindowVisible(Button(kFindDevice)) != 0, IsWindowVisible(Button(kFlashDevice)) != 0,
+                IsWindowVisible(Button(kAbortFlash)) != 0, IsWindowVisible(Button(kOk)) != 0,
+                IsWindowVisible(Control(Win32Window::kProgressBarId)) != 0};
+    }
+
+    std::unique_ptr<CountingDriver> driver;
+    std::unique_ptr<win32::NamedMutexGuard> instance;
+    std::unique_ptr<Win32Window> window;
+};
+
+TEST_F(Win32WindowTest, PlacesTheControlsOfTheTableInTwipsAtFifteenToAPixel) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    ASSERT_EQ(GetDpiForWindow(window->Handle()), 96u) << "the table below is for 96 dpi";
+    RECT client{};
+    GetClientRect(window->Handle(), &client);
+    EXPECT_EQ(client.right, 314);
+    EXPECT_EQ(client.bottom, 268);
+    struct Place {
+        int id;
+        RECT pixels;  // left, top, right, bottom in the client area
+    };
+    const Place places[] = {
+        {Win32Window::kPictureId, {75, 24, 75 + 164, 24 + 124}},
+        {Win32Window::kDeviceNameId, {25, 160, 25 + 265, 160 + 17}},
+        {Win32Window::kStatusTextId, {24, 184, 24 + 265, 184 + 17}},
+        // 1448, 608, 2648 and 1088 twips are 96.5, 40.5, 176.5 and 72.5 pixels: rounded up.
+        {Win32Window::kButtonId + kFindDevice, {97, 216, 97 + 121, 216 + 33}},
+        {Win32Window::kButtonId + kFlashDevice, {41, 216, 41 + 97, 216 + 33}},
+        {Win32Window::kButtonId + kAbortFlash, {177, 216, 177 + 97, 216 + 33}},
+        {Win32Window::kButtonId + kOk, {121, 216, 121 + 72, 216 + 33}},
+        {Win32Window::kProgressBarId, {73, 218, 73 + 169, 218 + 29}},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.id);
+        RECT r{};
+        GetWindowRect(Control(p.id), &r);
+        MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, p.pixels.left);
+        EXPECT_EQ(r.top, p.pixels.top);
+        EXPECT_EQ(r.right, p.pixels.right);
+        EXPECT_EQ(r.bottom, p.pixels.bottom);
+    }
+    // Not resizable, a close box and no minimize or maximize box.
+    const LONG style = GetWindowLongW(window->Handle(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+}
+
+// Moved to a monitor of 144 dpi, the window lays itself out again at 1.5 times the
+// pixels: per-monitor aware, it is never stretched by the system.
+TEST_F(Win32WindowTest, LaysItselfOutAgainAtTheDpiOfANewMonitor) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    RECT suggested{};
+    GetWindowRect(window->Handle(), &suggested);
+    SendMessageW(window->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT client{};
+    GetClientRect(window->Handle(), &client);
+    EXPECT_EQ(client.right, 471);
+    EXPECT_EQ(client.bottom, 402);
+    RECT picture{};
+    GetWindowRect(Control(Win32Window::kPictureId), &picture);
+    MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&picture), 2);
+    EXPECT_EQ(picture.left, 113);  // 1125 twips at 144 dpi: 112.5 pixels
+    EXPECT_EQ(picture.right - picture.left, 246);
+    EXPECT_EQ(picture.bottom - picture.top, 186);
+}
+
+TEST_F(Win32WindowTest, OpensCentredOnTheWorkArea) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    RECT frame{}, work{};
+    GetWindowRect(window->Handle(), &frame);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR((frame.left + frame.right) / 2, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2, (work.top + work.bottom) / 2, 1);
+}
+
+TEST_F(Win32WindowTest, DrawsEachScreenTheFormSetsUpWithItsTextInUtf16) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    EXPECT_EQ(Text(window->Handle()), "Vantorelle\u00AE Firmware Updater v4.2 [emulated]");
+    wchar_t caption[64];
+    GetWindowTextW(window->Handle(), caption, 64);
+    EXPECT_EQ(caption[10], L'\u00AE') << "one UTF-16 unit, not two bytes of UTF-8";
+    EXPECT_EQ(Text(Control(Win32Window::kStatusTextId)), form::kIdlePrompt);
+    EXPECT_EQ(Shown(), (std::vector<bool>{true, false, false, false, false}));
+
+    Click(kFindDevice);
+    EXPECT_EQ(Text(Control(Win32Window::kDeviceNameId)), "Unit A02");
+    EXPECT_THAT(Text(Control(Win32Window::kStatusTextId)), HasSubstr("Upgrading to: v"));
+    EXPECT_EQ(Shown(), (std::vector<bool>{false, true, true, false, false}));
+
+    std::vector<bool> shownWhileFlashing;
+    int barMax = 0;
+    driver->onWrite = [&](int n) {
+        if (n != 100) return;
+        shownWhileFlashing = Shown();
+        barMax = static_cast<int>(SendMessageW(Control(Win32Window::kProgressBarId), PBM_GETRANGE, FALSE, 0));
+    };
+    Click(kFlashDevice);
+    EXPECT_EQ(shownWhileFlashing, (std::vector<bool>{false, false, false, false, true}));
+    EXPECT_GT(barMax, 100);
+    EXPECT_EQ(Text(Control(Win32Window::kStatusTextId)), "Flash Complete!");
+    EXPECT_EQ(Shown(), (std::vector<bool>{false, false, false, true, false}));
+
+    Click(kOk);
+    EXPECT_EQ(Text(Control(Win32Window::kDeviceNameId)), "");
+    EXPECT_EQ(Shown(), (std::vector<bool>{true, false, false, false, false}));
+}
+
+TEST_F(Win32WindowTest, TheCloseBoxClosesTheAdapterAndEndsTheProgram) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(window->Ended());
+    EXPECT_FALSE(IsWindowVisible(window->Handle()));
+    EXPECT_EQ(driver->closes, 1);
+}
+
+TEST_F(Win32WindowTest, TheSessionEndingIsACloseRefusedDuringAFlash) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    Click(kFindDevice);
+    LRESULT answerWhileFlashing = TRUE;
+    driver->onWrite = [&](int n) {
+        if (n == 300) answerWhileFlashing = SendMessageW(window->Handle(), WM_QUERYENDSESSION, 0, 0);
+    };
+    Click(kFlashDevice);
+    EXPECT_EQ(answerWhileFlashing, FALSE);
+    EXPECT_EQ(driver->callsAfterClose, 0);
+    Click(kOk);  // the outcome of the refused close has been seen
+    EXPECT_TRUE(window->Ended());
+}
+
+TEST_F(Win32WindowTest, ACloseDuringAFlashIsRefusedUntilTheFlashHasEndedAndBeenSeen) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    Click(kFindDevice);
+    std::string statusAfterClose;
+    driver->onWrite = [&](int n) {
+        if (n == 300) PostMessageW(window->Handle(), WM_CLOSE, 0, 0);  // reaches the form through the flash's pump
+        if (n == 600) statusAfterClose = Text(Control(Win32Window::kStatusTextId));
+    };
+    Click(kFlashDevice);
+    EXPECT_EQ(statusAfterClose, form::kCloseDeferred);
+    EXPECT_EQ(Text(Control(Win32Window::kStatusTextId)), "Flash Complete!");
+    EXPECT_FALSE(window->Ended());
+    EXPECT_EQ(driver->callsAfterClose, 0);
+    Click(kOk);
+    EXPECT_TRUE(window->Ended());
+}
+
+TEST_F(Win32WindowTest, EscapeAndEnterDoNothing) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    for (const WPARAM key : {VK_ESCAPE, VK_RETURN}) {
+        SetFocus(window->Handle());
+        PostMessageW(GetFocus(), WM_KEYDOWN, key, 0);
+        PostMessageW(GetFocus(), WM_KEYUP, key, 0);
+        window->PumpEvents();
+    }
+    EXPECT_FALSE(window->Ended());
+    EXPECT_TRUE(IsWindowVisible(window->Handle()));
+    EXPECT_EQ(driver->writes, 0);
+}
+
+TEST_F(Win32WindowTest, FailureBoxesHaveOneOkButtonNoIconAndBelongToTheWindow) {
+    Start("device=1,faults=noreply@1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    BoxReader reader;
+    Click(kFindDevice);
+    const SeenBox& box = reader.Seen();
+    EXPECT_EQ(box.title, "Check Device");
+    EXPECT_EQ(box.text, "No device detected!");
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_FALSE(box.stopIcon);
+    EXPECT_TRUE(box.owned);
+}
+
+TEST_F(Win32WindowTest, ASecondCopyIsRefusedWithTheStopIconOnTopAndOpensNoAdapter) {
+    win32::NamedMutexGuard running("vantorelle-updater-second");
+    ASSERT_EQ(running.Claim().outcome, form::InstanceClaim::Outcome::Ours);
+    Start("device=1", "vantorelle-updater-second");
+    BoxReader reader;
+    EXPECT_FALSE(window->Form_Load());
+    const SeenBox& box = reader.Seen();
+    EXPECT_EQ(box.text, "vantorelle-updater already running! ");
+    EXPECT_EQ(box.title, "Vantorelle\u00AE Firmware Updater");
+    EXPECT_TRUE(box.stopIcon);
+    EXPECT_TRUE(box.onTop);
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_EQ(driver->opens, 0);
+    EXPECT_FALSE(IsWindowVisible(window->Handle()));
+}
+
+TEST_F(Win32WindowTest, WithoutAnAdapterOnlyTheHardwareBoxShows) {
+    Start("adapter=none");
+    BoxReader reader;
+    EXPECT_FALSE(window->Form_Load());
+    const SeenBox& box = reader.Seen();
+    EXPECT_EQ(box.title, "Hardware Not Present");
+    EXPECT_EQ(box.text, "Serial Link, VDP, or Telemetry Station not found!");
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_FALSE(box.stopIcon);
+    EXPECT_FALSE(box.owned) << "the window was never shown";
+    EXPECT_FALSE(IsWindowVisible(window->Handle()));
+}
+
+TEST(NamedMutexGuard, OneCopyHoldsTheNameUntilItEnds) {
+    using Outcome = form::InstanceClaim::Outcome;
+    auto first = std::make_unique<win32::NamedMutexGuard>("vantorelle-updater-guard");
+    EXPECT_EQ(first->Claim().outcome, Outcome::Ours);
+    EXPECT_EQ(first->Claim().outcome, Outcome::Ours) << "asking again";
+    win32::NamedMutexGuard second("vantorelle-updater-guard");
+    EXPECT_EQ(second.Claim().outcome, Outcome::AnotherCopyRuns);
+    first.reset();
+    EXPECT_EQ(second.Claim().outcome, Outcome::Ours);
+}
+
+TEST(UpdaterArguments, ReadsTheOptionsOfTheLinuxWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string driver;
+        std::optional<std::string> emulate;
+    };
+    const Case cases[] = {
+        {{}, true, "auto", std::nullopt},
+        {{"--emulate"}, true, "auto", ""},
+        {{"--emulate=device=32,faults=noreply@3"}, true, "auto", "device=32,faults=noreply@3"},
+        {{"--driver", "d2xx"}, true, "d2xx", std::nullopt},
+        {{"--driver=emulator"}, true, "emulator", std::nullopt},
+        {{"--driver"}, false, "", std::nullopt},
+        {{"--fast"}, false, "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        win32::UpdaterArguments parsed;
+        std::string error;
+        ASSERT_EQ(win32::ParseUpdaterArguments(c.args, parsed, error), c.ok);
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(parsed.driver.name, c.driver);
+        EXPECT_EQ(parsed.driver.emulateSpec, c.emulate);
+        EXPECT_EQ(parsed.driver.emulatorSpeed, EmulatorSpeed::RealTime) << "the bar moves as on hardware";
+    }
+}
+
+}  // namespace
+}  // namespace vt::test
