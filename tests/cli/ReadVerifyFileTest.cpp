@@ -89,6 +89,9 @@ TEST(CliRead, AFolderThatCannotBeWrittenStopsItBeforeTheAdapterOpens) {
 // A FILE that read could only write by replacing something that is no file (a folder,
 // a device) is refused before the adapter opens; a symlink is replaced, its target kept.
 TEST(CliRead, TheFileIsCheckedBeforeTheAdapterOpensAndASymlinkIsReplacedNotFollowed) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "making a symlink needs a privilege on Windows, and it has no /dev/null";
+#endif
     const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / "read-targets";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "a-folder");
@@ -127,7 +130,7 @@ TEST(CliRead, CtrlCStopsItAndLeavesNoFile) {
     bool sent = false;
     options.onOutput = [&](pid_t pid, const std::string& out) {
         if (!sent && out.find("Reading:   5%") != std::string::npos) {
-            ::kill(pid, SIGINT);
+            InterruptCli(pid);
             sent = true;
         }
     };
