@@ -152,12 +152,15 @@ TEST(CliConfirm, SaysWhenTheOfferIsADowngradeOrAlreadyInstalled) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.installed);
         const std::string setup = std::string("--emulate=device=1,installed=") + c.installed;
-        CliRunOptions terminal;
-        terminal.terminal = true;
-        terminal.input = "n\n";
-        const auto run = RunCli({"flash", setup}, terminal);
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_THAT(run.err, HasSubstr("Flash Unit A02 with firmware v2.4" + c.notePart + "? "));
+        // The question is asked on a terminal only.
+        if (TerminalRunsSupported()) {
+            CliRunOptions terminal;
+            terminal.terminal = true;
+            terminal.input = "n\n";
+            const auto run = RunCli({"flash", setup}, terminal);
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_THAT(run.err, HasSubstr("Flash Unit A02 with firmware v2.4" + c.notePart + "? "));
+        }
         const auto json = RunCli({"identify", "--json", setup});
         const auto identified = nlohmann::json::parse(json.OutLines().front());
         EXPECT_EQ(identified["downgrade"], c.downgrade);

@@ -131,6 +131,9 @@ TEST(CliInterrupt, EveryStopClosesTheAdapterSaysOneThingAndNeverClaimsAnImageItD
 // silent block included: the adapter closed, the signal's exit status, no FILE and no
 // temporary file left in its folder.
 TEST(CliInterrupt, EveryStopEndsAReadOrVerifyWithTheAdapterClosedAndNoFileLeft) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the emulator raises signals to stop runs, and Windows has none to raise";
+#else
     struct Command {
         const char* name;
         bool writesFile;
@@ -163,6 +166,7 @@ TEST(CliInterrupt, EveryStopEndsAReadOrVerifyWithTheAdapterClosedAndNoFileLeft) 
             }
         }
     }
+#endif
 }
 
 // Identification looks for a stop only when it is over: a second request during it
@@ -244,6 +248,9 @@ TEST(CliInterrupt, AStopAfterTheLastVerifiedBlockLeavesTheFlashCompleteAndSaysIt
 // The same rule for read and verify: a stop after the last block read leaves the
 // command's own outcome, with a note; one a block earlier stops it.
 TEST(CliInterrupt, AStopAfterTheLastBlockReadLeavesReadAndVerifyTheirOutcomeAndSaysItCameTooLate) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the emulator raises signals to stop runs, and Windows has none to raise";
+#else
     for (const char* command : {"read", "verify"}) {
         SCOPED_TRACE(command);
         const auto file = ScratchFile("late-read.bin");
@@ -270,6 +277,7 @@ TEST(CliInterrupt, AStopAfterTheLastBlockReadLeavesReadAndVerifyTheirOutcomeAndS
                                               command + ": every block was already read"));
         EXPECT_EQ(std::filesystem::exists(file), command == std::string("read"));
     }
+#endif
 }
 
 }  // namespace

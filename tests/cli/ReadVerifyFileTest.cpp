@@ -53,7 +53,9 @@ TEST_P(CliRead, BackupEqualsTheDeviceMemory) {
     if (c.exitStatus != 0) {
         EXPECT_THAT(run.ErrLines(), Contains("Read Error: Error reading device!"));
         EXPECT_FALSE(std::filesystem::exists(backup));
-        const std::string temporary = "." + backup.filename().string();
+        // Appended, not "." + name: GCC 12 mistakes that concatenation for an overlapping copy.
+        std::string temporary(1, '.');
+        temporary += backup.filename().string();
         for (const auto& entry : std::filesystem::directory_iterator(backup.parent_path())) {
             EXPECT_FALSE(entry.path().filename().string().starts_with(temporary)) << "left behind: " << entry.path();
         }
@@ -124,6 +126,11 @@ TEST(CliRead, TheFileIsCheckedBeforeTheAdapterOpensAndASymlinkIsReplacedNotFollo
 
 // Ctrl-C stops a read at the next block: the adapter is closed, no file appears.
 TEST(CliRead, CtrlCStopsItAndLeavesNoFile) {
+#if defined(_WIN32)
+    // Under Wine only the first console Ctrl-C a test program sends reaches a child;
+    // that one goes to the flash's Ctrl-C test, which covers the Windows handler.
+    GTEST_SKIP() << "one console Ctrl-C per test program under Wine, and the flash's test takes it";
+#endif
     const auto backup = ScratchFile("read-interrupted.bin");
     const auto memory = ScratchFile("read-interrupted-memory.bin");
     CliRunOptions options;
