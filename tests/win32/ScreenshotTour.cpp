@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "OwnMessageBox.h"
 #include "ScreenGrab.h"
 #include "drivers/DriverChoice.h"
 #include "images/ResourceStore.h"
@@ -88,7 +89,7 @@ public:
               HWND box = nullptr;
               for (int i = 0; i < 500 && box == nullptr && !stop_; ++i) {
                   Sleep(20);
-                  box = FindBox();
+                  box = vt::test::FindOwnMessageBox();
               }
               if (box == nullptr) {
                   std::printf("FAILED no box for %s\n", name);
@@ -103,21 +104,6 @@ public:
     }
 
 private:
-    static HWND FindBox() {
-        HWND found = nullptr;
-        EnumWindows(
-            [](HWND w, LPARAM into) -> BOOL {
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                wchar_t name[16];
-                GetClassNameW(w, name, 16);
-                if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || std::wstring(name) != L"#32770") return TRUE;
-                *reinterpret_cast<HWND*>(into) = w;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
-        return found;
-    }
 
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -17,6 +17,7 @@
 #include "form/FormTexts.h"
 #include "images/ResourceStore.h"
 #include "win32/NamedMutexGuard.h"
+#include "win32/OwnMessageBox.h"
 #include "win32/UpdaterArguments.h"
 #include "win32/Utf16.h"
 #include "win32/Win32Window.h"
@@ -67,7 +68,7 @@ public:
         : thread_([this] {
               for (int i = 0; i < 500 && !stop_; ++i) {
                   Sleep(20);
-                  if (HWND box = FindBox()) {
+                  if (HWND box = FindOwnMessageBox()) {
                       Sleep(200);  // found as soon as created: let it fill in its controls
                       seen_.title = Text(box);
                       seen_.onTop = (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
@@ -88,21 +89,6 @@ private:
     void Join() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
-    }
-    static HWND FindBox() {
-        HWND found = nullptr;
-        EnumWindows(
-            [](HWND w, LPARAM into) -> BOOL {
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                wchar_t name[16];
-                GetClassNameW(w, name, 16);
-                if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || std::wstring(name) != L"#32770") return TRUE;
-                *reinterpret_cast<HWND*>(into) = w;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
-        return found;
     }
 
     std::atomic<bool> stop_{false};
