@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "cli/ExitStatus.h"
+
 // Windows delivers Ctrl-C, Ctrl-Break and the console's closing as console control
 // events, each on a thread of its own that the system starts for the handler. The
 // handler only records which event came first; the program looks at it between steps,
@@ -14,7 +16,6 @@ namespace vt::cli {
 namespace {
 
 constexpr int kNone = -1;
-constexpr int kCtrlCExitStatus = 130;  // 128 + SIGINT, as on Linux
 
 std::atomic<int> firstEvent{kNone};
 static_assert(std::atomic<int>::is_always_lock_free, "the event is recorded from the handler's thread");
@@ -64,7 +65,7 @@ bool InterruptRequested() { return firstEvent.load() != kNone; }
 StopRequest FirstInterrupt() {
     const int event = firstEvent.load();
     if (event == kNone) return {};
-    return {NameOf(event), kCtrlCExitStatus};
+    return {NameOf(event), kExitInterrupted};  // 128 + SIGINT, as on Linux
 }
 
 // Windows has no signal for a reader that went away: a write to a closed pipe fails
