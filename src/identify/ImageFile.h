@@ -14,6 +14,8 @@
 
 namespace vt {
 
+class ResourceStore;
+
 enum class ImageFileFormat { Stored, Dump };
 
 // The format a file of `bytes` bytes has: a stored image of 4096 or 8192 words
@@ -27,11 +29,19 @@ std::size_t ImageFileMemoryBytes(std::size_t bytes, ImageFileFormat format);
 // The file's memory bytes in address order (a stored image is decoded).
 std::vector<std::uint8_t> ImageFileMemory(std::span<const std::uint8_t> file, ImageFileFormat format);
 
-// Empty when `memory` may be written to the identified device in `s`; otherwise one
-// line naming what differs. Its size must be the device's (2 x ImageWordCount). On
-// word-addressed devices the identity it carries (scrambled, bytes 32 and 36) must
-// name a catalogue row that is flashed with the device's image and the device's CPU
-// code; on byte-addressed ones its last byte must be the end marker.
-std::string ImageFileRefusal(const SharedState& s, std::span<const std::uint8_t> memory);
+// Empty when `memory` is as long as the identified device's memory (2 x
+// ImageWordCount); otherwise one line saying both sizes. No file of another size is
+// ever written, not even with --force.
+std::string ImageFileSizeRefusal(const SharedState& s, std::span<const std::uint8_t> memory);
+
+// Empty when `memory` may be written to the identified device in `s`: it is the
+// device's size (2 x ImageWordCount) and provably belongs to the device. It does when
+// it is, byte for byte, the image `store` carries for the device's row, or when the
+// identity it carries (type and CPU codes, scrambled, where identification reads them
+// for the device's addressing) names a catalogue row flashed with the device's image,
+// and the device's CPU code. Otherwise one line naming what the file is instead, in
+// the file's own terms (`format`: a byte is quoted as it stands in a dump, or decoded).
+std::string ImageFileRefusal(const SharedState& s, std::span<const std::uint8_t> memory, ImageFileFormat format,
+                             const ResourceStore& store);
 
 }  // namespace vt
