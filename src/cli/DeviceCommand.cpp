@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <istream>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "cli/Outcome.h"
 #include "cli/ReadBackCommands.h"
 #include "cli/TraceDriver.h"
+#include "core/ShownText.h"
+#include "emulator/EmulatorSetup.h"
 #include "flash/FlashDevice.h"
 #include "identify/CheckDevice.h"
 #include "identify/VersionText.h"
@@ -44,6 +47,15 @@ Outcome SilentFailure(const SharedState& s) {
                               " could not be decoded; the updater does not carry it"};
 }
 
+// Whether two paths name the same file, whether or not it exists yet.
+bool SamePath(const std::string& a, const std::string& b) {
+    std::error_code ecA, ecB;
+    const auto canonicalA = std::filesystem::weakly_canonical(a, ecA);
+    const auto canonicalB = std::filesystem::weakly_canonical(b, ecB);
+    if (ecA || ecB) return a == b;
+    return canonicalA == canonicalB;
+}
+
 // Both versions are real version bytes, so comparing them means something.
 bool Comparable(int installed, int offered) { return FormatVersion(installed) != "?.?" && FormatVersion(offered) != "?.?"; }
 
@@ -57,6 +69,7 @@ IdentifiedDevice Describe(const SharedState& s, const Job& job, const AdapterIde
     device.offeredVersion = s.ImageVersion;
     device.imageId = s.FirmwareImageId;
     if (job.image) device.imageFile = job.image->path;
+    device.familyChecked = !(job.image && job.options.force);
     if (Comparable(s.InstalledVersion, s.ImageVersion)) {
         device.downgrade = s.ImageVersion < s.InstalledVersion;
         device.sameVersion = s.ImageVersion == s.InstalledVersion;
@@ -90,7 +103,7 @@ Outcome Identify(Context& c, Job& job) {
     if (c.state.OperationResult != 0 && NeedsCarriedImage(job)) return SilentFailure(c.state);
     c.state.OperationResult = 0;
     if (job.image) {
-        if (auto outcome = ApplyImageFile(c, job.resources, *job.image); outcome.status != kExitSuccess) return outcome;
+        if (auto outcome = ApplyImageFile(c, job.resources, *job.image, job.options.force); outcome.status != kExitSuccess) return outcome;
         const auto& s = c.state;
         screen.SetStatusText(ComposeVersionLine(s.DeviceTypeCode, FormatVersion(s.InstalledVersion),
                                                 FormatVersion(s.ImageVersion)));
@@ -115,6 +128,7 @@ std::string VersionNote(const IdentifiedDevice& device) {
 Outcome Confirm(const IdentifiedDevice& device, Console& console) {
     console.prompt << "Flash " << device.displayName << " with firmware v" << FormatVersion(device.offeredVersion)
                    << (device.imageFile.empty() ? "" : " from " + device.imageFile) << VersionNote(device)
+                   << (device.familyChecked ? "" : " (--force: nobody checked that the file belongs to this device)")
                    << "? Keep the device connected until the flash completes. [y/N] " << std::flush;
     std::string answer;
     const bool answered = static_cast<bool>(std::getline(console.input, answer));
@@ -159,6 +173,9 @@ Outcome Run(Context& c, Job& job) {
     if (auto outcome = Identify(c, job); outcome.status != kExitSuccess) return outcome;
     const IdentifiedDevice device = Describe(c.state, job, adapter);
     job.reporter.Identified(device);
+    if (!device.familyChecked) {
+        job.reporter.Note("--force: nobody checked that " + device.imageFile + " belongs to " + device.displayName);
+    }
     switch (job.options.command) {
     case Command::Flash:
         if (!job.options.yes) {
@@ -179,6 +196,28 @@ void Finish(Reporter& reporter, const Outcome& outcome) {
     reporter.Result(outcome.status, outcome.text);
 }
 
+// The emulator's dump= or calls= file would overwrite read's FILE or the --image
+// file: one line saying which, or empty.
+std::string EmulatorFileClash(const Options& options) {
+    if (!options.driver.emulateSpec) return {};
+    emu::SetupText setup;
+    std::string ignored;  // a bad set-up is refused when the driver is made
+    if (!emu::ParseSetupText(*options.driver.emulateSpec, setup, ignored)) return {};
+    const std::pair<const char*, const std::string*> ours[] = {{"read's FILE", &options.readPath},
+                                                               {"the --image file", options.imagePath ? &*options.imagePath : nullptr}};
+    const std::pair<const char*, const std::string*> emulators[] = {{"dump", &setup.dumpPath}, {"calls", &setup.callsPath}};
+    for (const auto& [ourName, ourPath] : ours) {
+        if (ourPath == nullptr || ourPath->empty() || *ourPath == "-") continue;
+        for (const auto& [key, emulatorPath] : emulators) {
+            if (!emulatorPath->empty() && SamePath(*ourPath, *emulatorPath)) {
+                return std::string("the emulator's ") + key + "= file is " + ourName + " (" + ShownText(*ourPath) +
+                       "); give it another path";
+            }
+        }
+    }
+    return {};
+}
+
 // The checks made before anything is opened; an outcome when one fails.
 std::optional<Outcome> CheckBeforeOpening(const Options& options, const Console& console,
                                           std::optional<ImageFile>& image, OutputFile* readFile) {
@@ -189,11 +228,12 @@ std::optional<Outcome> CheckBeforeOpening(const Options& options, const Console&
                        "add --yes to flash without asking. Nothing was done."};
     }
     std::string error;
+    if (readFile != nullptr && !readFile->Prepare(error)) return Outcome{kExitUsage, error};
+    if (const std::string clash = EmulatorFileClash(options); !clash.empty()) return Outcome{kExitUsage, clash};
     if (options.imagePath) {
         image = LoadImageFile(*options.imagePath, options.imageFormat, error);
         if (!image) return Outcome{kExitFailure, error, Hint::RefusedImage};
     }
-    if (readFile != nullptr && !readFile->Prepare(error)) return Outcome{kExitFailure, error};
     return std::nullopt;
 }
 

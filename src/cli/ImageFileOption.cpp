@@ -4,8 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
+#include "cli/Terminal.h"
+#include "core/ShownText.h"
 #include "identify/CheckDevice.h"
 #include "identify/ImageFile.h"
 #include "images/Decoder.h"
@@ -36,38 +39,58 @@ std::string SizeError(const std::string& path, std::uintmax_t size, ImageFormatC
            "; nothing was written";
 }
 
+// What arrives on standard input, whole (`--image -`).
+std::optional<ImageFile> LoadStandardInput(ImageFormatChoice choice, std::string& error) {
+    if (StdinIsTerminal()) {
+        error = "--image - reads the file from standard input, which is a terminal; redirect a file or a pipe to it";
+        return std::nullopt;
+    }
+    ReadStdinAsBytes();
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    const auto format = ChosenFormat(bytes.size(), choice);
+    if (!format) {
+        error = SizeError("on standard input", bytes.size(), choice);
+        return std::nullopt;
+    }
+    return ImageFile{"standard input", ImageFileMemory(bytes, *format), *format};
+}
+
 }  // namespace
 
 std::optional<ImageFile> LoadImageFile(const std::string& path, ImageFormatChoice choice, std::string& error) {
+    if (path == "-") return LoadStandardInput(choice, error);
+    const std::string shown = ShownText(path);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::is_regular_file(status)) {
-        error = "cannot read the image file " + path + ": " + (ec ? ec.message() : "not a regular file") +
+        error = "cannot read the image file " + shown + ": " + (ec ? ec.message() : "not a regular file") +
                 "; nothing was written";
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot read the image file " + path + ": " + std::strerror(errno);
+        error = "cannot read the image file " + shown + ": " + std::strerror(errno);
         return std::nullopt;
     }
     const auto size = std::filesystem::file_size(path, ec);
     const auto format = ec ? std::nullopt : ChosenFormat(static_cast<std::size_t>(size), choice);
     if (!format) {
-        error = SizeError(path, ec ? 0 : size, choice);
+        error = SizeError(shown, ec ? 0 : size, choice);
         return std::nullopt;
     }
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (bytes.size() != size) {
-        error = "cannot read the image file " + path + ": it changed while it was read";
+        error = "cannot read the image file " + shown + ": it changed while it was read";
         return std::nullopt;
     }
-    return ImageFile{path, ImageFileMemory(bytes, *format)};
+    return ImageFile{shown, ImageFileMemory(bytes, *format), *format};
 }
 
-Outcome ApplyImageFile(Context& c, OverlayResourceStore& store, const ImageFile& file) {
+Outcome ApplyImageFile(Context& c, OverlayResourceStore& store, const ImageFile& file, bool force) {
     auto& s = c.state;
-    if (const std::string refusal = ImageFileRefusal(s, file.memory); !refusal.empty()) {
+    const std::string refusal =
+        force ? ImageFileSizeRefusal(s, file.memory) : ImageFileRefusal(s, file.memory, file.format, store);
+    if (!refusal.empty()) {
         return {kExitFailure, "the image file " + file.path + " is refused: " + refusal + "; nothing was written",
                 Hint::RefusedImage};
     }

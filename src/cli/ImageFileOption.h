@@ -10,23 +10,26 @@
 #include "cli/Options.h"
 #include "cli/Outcome.h"
 #include "core/Context.h"
+#include "identify/ImageFile.h"
 #include "images/OverlayResourceStore.h"
 
 namespace vt::cli {
 
 struct ImageFile {
-    std::string path;
+    std::string path;                  // as messages name it ("standard input" for -)
     std::vector<std::uint8_t> memory;  // device memory bytes in address order
+    ImageFileFormat format = ImageFileFormat::Dump;  // how the file holds them
 };
 
-// Reads FILE: it must be a readable regular file of a size some catalogue row has
-// (in `format`, or in the format its size gives). nullopt and a one-line `error`
-// otherwise.
+// Reads FILE ("-": standard input, which must not be a terminal): it must be a
+// readable regular file of a size some catalogue row has (in `format`, or in the
+// format its size gives). nullopt and a one-line `error` otherwise.
 std::optional<ImageFile> LoadImageFile(const std::string& path, ImageFormatChoice format, std::string& error);
 
-// Refuses a file that does not fit the identified device (exit 1, nothing written);
-// otherwise makes it the device's image in `store`, decodes it into ImageBuffer and
-// sets ImageVersion to the version it carries.
-Outcome ApplyImageFile(Context& c, OverlayResourceStore& store, const ImageFile& file);
+// Refuses a file that does not provably belong to the identified device (exit 1,
+// nothing written; with `force` only one of another size); otherwise makes it the
+// device's image in `store`, decodes it into ImageBuffer and sets ImageVersion to
+// the version it carries.
+Outcome ApplyImageFile(Context& c, OverlayResourceStore& store, const ImageFile& file, bool force);
 
 }  // namespace vt::cli

@@ -30,6 +30,7 @@ void JsonReporter::Identified(const IdentifiedDevice& device) {
                          {"offeredVersion", Version(device.offeredVersion)},
                          {"imageId", device.imageId},
                          {"imageFile", device.imageFile.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(device.imageFile)},
+                         {"familyChecked", device.familyChecked},
                          {"downgrade", device.downgrade},
                          {"sameVersion", device.sameVersion},
                          {"emulated", device.adapter.emulated},

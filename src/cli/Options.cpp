@@ -1,7 +1,10 @@
 #include "cli/Options.h"
 
 #include <array>
+#include <set>
 #include <utility>
+
+#include "core/ShownText.h"
 
 namespace vt::cli {
 namespace {
@@ -35,7 +38,7 @@ bool TakeWord(std::string_view word, Options& options, std::string& error) {
     if (options.command == Command::None) {
         const auto command = CommandNamed(word);
         if (!command) {
-            error = "unknown command '" + std::string(word) + "'";
+            error = "unknown command '" + ShownText(word) + "'";
             return false;
         }
         options.command = *command;
@@ -48,16 +51,16 @@ bool TakeWord(std::string_view word, Options& options, std::string& error) {
     if (options.command == Command::Help && options.helpCommand == Command::None) {
         const auto command = CommandNamed(word);
         if (!command || *command == Command::Help) {
-            error = "help: unknown command '" + std::string(word) + "'";
+            error = "help: unknown command '" + ShownText(word) + "'";
             return false;
         }
         options.helpCommand = *command;
         return true;
     }
     if (CommandNamed(word)) {
-        error = "only one command at a time (got a second one: '" + std::string(word) + "')";
+        error = "only one command at a time (got a second one: '" + ShownText(word) + "')";
     } else {
-        error = "unexpected argument '" + std::string(word) + "'";
+        error = "unexpected argument '" + ShownText(word) + "'";
     }
     return false;
 }
@@ -70,7 +73,8 @@ bool TakeValue(std::span<const std::string_view> args, std::size_t& i, std::stri
     if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
         value = std::string(arg.substr(name.size() + 1));
     } else if (arg == name) {
-        if (i + 1 == args.size() || args[i + 1].starts_with("-")) {
+        // "-" is a value (standard input or output), not an option.
+        if (i + 1 == args.size() || (args[i + 1].starts_with("-") && args[i + 1] != "-")) {
             error = std::string(name) + " needs " + std::string(valueHint);
             value.reset();
             return true;
@@ -89,7 +93,7 @@ bool SetFormat(const std::string& name, Options& options, std::string& error) {
     } else if (name == "dump") {
         options.imageFormat = ImageFormatChoice::Dump;
     } else {
-        error = "--format takes stored or dump, not '" + name + "'";
+        error = "--format takes stored or dump, not '" + ShownText(name) + "'";
         return false;
     }
     return true;
@@ -103,6 +107,8 @@ bool CheckCombination(const Options& options, bool formatGiven, std::string& err
         error = "read needs the FILE to write the device's memory to";
     } else if (options.imagePath && c != Command::Flash && c != Command::Verify) {
         error = "--image goes with flash or verify, not with " + name;
+    } else if (options.force && !options.imagePath) {
+        error = "--force goes with --image: it skips the check that the file belongs to the device";
     } else if (formatGiven && !options.imagePath) {
         error = "--format goes with --image";
     } else if (options.adapterSerial && (c == Command::List || c == Command::Images)) {
@@ -113,43 +119,105 @@ bool CheckCombination(const Options& options, bool formatGiven, std::string& err
 
 }  // namespace
 
+namespace {
+
+// The options that take a value or a set-up: each may be given once.
+bool FirstTime(std::string_view name, std::set<std::string_view>& seen, std::string& error) {
+    if (seen.insert(name).second) return true;
+    error = std::string(name) + " is given twice; give it once";
+    return false;
+}
+
+// A lone `--emulate` followed by what looks like its set-up: the set-up belongs after '='.
+bool SetupWithoutEquals(std::span<const std::string_view> args, std::size_t i, std::string& error) {
+    if (i + 1 == args.size() || args[i + 1].starts_with("-") || args[i + 1].find('=') == std::string_view::npos)
+        return false;
+    error = "--emulate takes its set-up after '=': write --emulate=" + ShownText(args[i + 1]) + " (without the blank)";
+    return true;
+}
+
+// -y, -v, -q, -h, alone or bundled (-yq); false for any other letter.
+bool TakeShortFlags(std::string_view arg, Options& options, std::string& error) {
+    for (const char letter : arg.substr(1)) {
+        switch (letter) {
+        case 'y': options.yes = true; break;
+        case 'v': options.verbose = true; break;
+        case 'q': options.quiet = true; break;
+        case 'h': options.help = true; break;
+        default:
+            error = "unknown option '" + ShownText(arg) + "'";
+            if (arg.size() > 2) error += " (short options bundle only from -y, -v, -q and -h)";
+            return false;
+        }
+    }
+    return true;
+}
+
+struct ValueOption {
+    std::string_view name;
+    std::string_view valueHint;
+};
+constexpr ValueOption kDriver{"--driver", "a name: auto, libftdi, d2xx or emulator"};
+constexpr ValueOption kAdapter{"--adapter", "the adapter's USB serial number (see 'vantorelle-cli list')"};
+constexpr ValueOption kImage{"--image", "a FILE: a stored image or a memory dump, or - for standard input"};
+constexpr ValueOption kFormat{"--format", "stored or dump"};
+
+// One option word at args[i] (with its value); false and `error` when it is bad.
+bool TakeOption(std::span<const std::string_view> args, std::size_t& i, Options& options,
+                std::set<std::string_view>& seen, std::string& error) {
+    const std::string_view arg = args[i];
+    std::optional<std::string> value;
+    auto once = [&](std::string_view name) { return FirstTime(name, seen, error); };
+    if (arg == "--help") {
+        options.help = true;
+    } else if (arg == "--version") {
+        options.version = true;
+    } else if (arg == "--yes") {
+        options.yes = true;
+    } else if (arg == "--force") {
+        options.force = true;
+    } else if (arg == "--json") {
+        options.json = true;
+    } else if (arg == "--verbose") {
+        options.verbose = true;
+    } else if (arg == "--quiet") {
+        options.quiet = true;
+    } else if (arg == "--emulate" || arg.starts_with("--emulate=")) {
+        if (!once("--emulate")) return false;
+        if (arg == "--emulate" && SetupWithoutEquals(args, i, error)) return false;
+        options.driver.emulateSpec = arg == "--emulate" ? std::string() : std::string(arg.substr(10));
+    } else if (TakeValue(args, i, kDriver.name, kDriver.valueHint, value, error)) {
+        if (!error.empty() || !once(kDriver.name)) return false;
+        options.driver.name = *value;
+    } else if (TakeValue(args, i, kAdapter.name, kAdapter.valueHint, value, error)) {
+        if (!error.empty() || !once(kAdapter.name)) return false;
+        options.adapterSerial = value;
+    } else if (TakeValue(args, i, kImage.name, kImage.valueHint, value, error)) {
+        if (!error.empty() || !once(kImage.name)) return false;
+        options.imagePath = value;
+    } else if (TakeValue(args, i, kFormat.name, kFormat.valueHint, value, error)) {
+        if (!error.empty() || !once(kFormat.name)) return false;
+        return SetFormat(*value, options, error);
+    } else if (!arg.starts_with("--")) {
+        return TakeShortFlags(arg, options, error);
+    } else {
+        error = "unknown option '" + ShownText(arg) + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ParseOptions(std::span<const std::string_view> args, Options& options, std::string& error) {
-    bool formatGiven = false;
+    std::set<std::string_view> seen;
+    bool optionsEnded = false;  // after `--` every word is an argument
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        std::optional<std::string> value;
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--yes" || arg == "-y") {
-            options.yes = true;
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--verbose" || arg == "-v") {
-            options.verbose = true;
-        } else if (arg == "--quiet" || arg == "-q") {
-            options.quiet = true;
-        } else if (arg == "--emulate") {
-            options.driver.emulateSpec = "";
-        } else if (arg.starts_with("--emulate=")) {
-            options.driver.emulateSpec = std::string(arg.substr(10));
-        } else if (TakeValue(args, i, "--driver", "a name: auto, libftdi, d2xx or emulator", value, error)) {
-            if (!error.empty()) return false;
-            options.driver.name = *value;
-        } else if (TakeValue(args, i, "--adapter", "the adapter's USB serial number (see 'vantorelle-cli list')",
-                             value, error)) {
-            if (!error.empty()) return false;
-            options.adapterSerial = value;
-        } else if (TakeValue(args, i, "--image", "a FILE: a stored image or a memory dump", value, error)) {
-            if (!error.empty()) return false;
-            options.imagePath = value;
-        } else if (TakeValue(args, i, "--format", "stored or dump", value, error)) {
-            if (!error.empty() || !SetFormat(*value, options, error)) return false;
-            formatGiven = true;
-        } else if (arg.starts_with("-") && arg != "-") {
-            error = "unknown option '" + std::string(arg) + "'";
-            return false;
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.starts_with("-") && arg != "-") {
+            if (!TakeOption(args, i, options, seen, error)) return false;
         } else if (!TakeWord(arg, options, error)) {
             return false;
         }
@@ -159,7 +227,15 @@ bool ParseOptions(std::span<const std::string_view> args, Options& options, std:
         error = "no command given";
         return false;
     }
-    return CheckCombination(options, formatGiven, error);
+    return CheckCombination(options, seen.contains("--format"), error);
+}
+
+void ApplyAdapterFromEnvironment(Options& options, const char* value) {
+    if (options.adapterSerial || value == nullptr || *value == '\0') return;
+    const Command c = options.command;
+    if (c == Command::Identify || c == Command::Flash || c == Command::Read || c == Command::Verify) {
+        options.adapterSerial = std::string(value);
+    }
 }
 
 std::string UsageText() {
@@ -172,6 +248,7 @@ Commands:
   identify        find the device and show its name and firmware versions
   flash           identify the device, then write and verify its firmware
   read FILE       identify the device and save its whole memory to FILE
+                  (- writes it to standard output)
   verify          identify the device and compare its memory with the image
   list            show the attached adapters: kind, description, serial, backend
   images          show every firmware image the updater carries
@@ -180,9 +257,14 @@ Commands:
 Options:
   --adapter SERIAL
                   use the attached adapter with this USB serial number
-                  (identify, flash, read, verify; 'list' shows the serials)
+                  (identify, flash, read, verify; 'list' shows the serials);
+                  needed when several adapters are attached; the default is
+                  VANTORELLE_ADAPTER from the environment
   --image FILE    flash or verify FILE instead of the carried image: a stored
-                  image or a memory dump as 'read' writes it
+                  image or a memory dump as 'read' writes it (- reads standard
+                  input); it must belong to the identified device
+  --force         take the --image FILE without checking that it belongs to
+                  the device (the confirmation and the JSON say so)
   --format stored|dump
                   how to read the --image FILE (default: from its size)
   --driver NAME   adapter driver: auto (default), libftdi, d2xx or emulator
@@ -195,6 +277,9 @@ Options:
   -q, --quiet     no progress display: only messages and the result
   -h, --help      show this text
   --version       show the version
+  --              end of the options: every word after it is an argument
+
+Each option is given once; short options bundle (-yq).
 
 Examples:
   vantorelle-cli identify --emulate=device=16
@@ -204,7 +289,8 @@ Examples:
   vantorelle-cli flash --image backup.bin        # restore it
 
 Exit status: 0 success, 1 failure reported (see the message on stderr),
-2 usage error, 3 no adapter found, 128 + the signal number when stopped:
+2 usage error (also: several adapters and no --adapter, an output path
+that is not a regular file), 3 no adapter found, 128 + the signal number when stopped:
 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP.
 )";
 }
@@ -222,33 +308,40 @@ Example:
   vantorelle-cli identify --adapter A12B3C4D
 )";
     case Command::Flash:
-        return R"(Usage: vantorelle-cli flash [--yes] [--image FILE [--format stored|dump]]
+        return R"(Usage: vantorelle-cli flash [--yes] [--image FILE [--format stored|dump] [--force]]
                            [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
                            [--json] [-v] [-q]
 
 Identifies the device, asks for confirmation (unless --yes), then writes and
-verifies its firmware: the image the updater carries for it, or FILE. FILE is a
-stored image or a memory dump as 'read' writes it; it must fit the device (size,
-catalogue row and CPU, or the end marker) or nothing is written. The question says
-when the offered version is older than the installed one or the same.
+verifies its firmware: the image the updater carries for it, or FILE (- for
+standard input). FILE is a stored image or a memory dump as 'read' writes it. It
+is written only when it provably belongs to the device: it is an image the updater
+carries for it, or its identity bytes name the device's catalogue row (or a row
+flashed with the same image) and its CPU code; otherwise nothing is written.
+--force skips that check, and the question and the JSON say so. The question says
+when the offered version is older than the installed one or the same. With several
+adapters attached, --adapter (or VANTORELLE_ADAPTER) says which.
 
 Examples:
   vantorelle-cli flash --yes --emulate=device=139
   vantorelle-cli flash --image backup.bin          # restore a backup made by read
 )";
     case Command::Read:
-        return R"(Usage: vantorelle-cli read FILE [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
+        return R"(Usage: vantorelle-cli read FILE|- [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
                                [--json] [-v] [-q]
 
 Identifies the device and reads its whole memory into FILE, a plain memory dump
 (the layout 'vantorelle-imagetool decode' writes). Nothing is written to the device.
-FILE appears only when the whole memory has been read.
+FILE appears only when the whole memory has been read; only a regular file is ever
+replaced (a symbolic link, a folder or a device at FILE is refused before the
+adapter is opened). - writes the dump to standard output, unless that is a
+terminal; the messages then go to standard error.
 
 Example:
   vantorelle-cli read backup.bin
 )";
     case Command::Verify:
-        return R"(Usage: vantorelle-cli verify [--image FILE [--format stored|dump]] [--adapter SERIAL]
+        return R"(Usage: vantorelle-cli verify [--image FILE [--format stored|dump] [--force]] [--adapter SERIAL]
                             [--driver NAME | --emulate[=SETUP]] [--json] [-v] [-q]
 
 Identifies the device and reads back every range a flash would write, comparing it
@@ -262,8 +355,9 @@ Example:
     case Command::List:
         return R"(Usage: vantorelle-cli list [--driver NAME | --emulate[=SETUP]] [--json]
 
-Shows each attached adapter's kind, USB description and serial, whether it can be
-opened, and the driver backend. Opens no adapter for longer than a check.
+Shows each attached adapter's kind, USB description and serial, whether it is in
+use by another program or may not be opened (no permission), and the driver
+backend. Opens no adapter: all of it comes from the backend's device list.
 
 Example:
   vantorelle-cli list

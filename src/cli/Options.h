@@ -19,10 +19,11 @@ struct Options {
     Command command = Command::None;
     DriverChoice driver;
     std::optional<std::string> adapterSerial;  // --adapter: the adapter with this USB serial
-    std::optional<std::string> imagePath;      // --image: flash or verify this file
+    std::optional<std::string> imagePath;      // --image: flash or verify this file; "-" is standard input
     ImageFormatChoice imageFormat = ImageFormatChoice::BySize;
-    std::string readPath;                      // read FILE
+    std::string readPath;                      // read FILE; "-" is standard output
     bool yes = false;      // flash without asking
+    bool force = false;    // take the --image file without checking that it belongs to the device
     bool json = false;     // one JSON object per event on stdout
     bool verbose = false;  // every driver call on stderr
     bool quiet = false;    // no progress, only messages and the result
@@ -33,8 +34,13 @@ struct Options {
 
 // Fills `options` from the arguments after the program name. False and a one-line
 // `error` for an unknown option or subcommand, a missing value, a second subcommand,
-// or an option the command does not take.
+// an option given twice, or an option the command does not take. Short flags bundle
+// (-yq); `--` ends the options. What the user typed is echoed with ShownText.
 bool ParseOptions(std::span<const std::string_view> args, Options& options, std::string& error);
+
+// The adapter a device command uses when --adapter is not given: `value` is
+// VANTORELLE_ADAPTER from the environment (null or empty: none).
+void ApplyAdapterFromEnvironment(Options& options, const char* value);
 
 // The --help text: every command and option.
 std::string UsageText();

@@ -15,7 +15,8 @@ std::string_view HintText(Hint hint) {
         break;
     case Hint::NoAdapter:
         return "plug in the Device Programmer, Telemetry Station or Serial Link; 'vantorelle-cli list' shows "
-               "what is attached and each adapter's serial.";
+               "what is attached and each adapter's serial. To try the updater without hardware, add --emulate "
+               "(e.g. vantorelle-cli identify --emulate=device=16).";
     case Hint::Permission:
         return "the adapter is there but may not be opened: install the udev rule 60-vantorelle-adapters.rules "
                "(or close the program holding it), replug it, and check with 'vantorelle-cli list'.";

@@ -64,7 +64,7 @@ Outcome ReadToFile(Context& c, CliScreen& screen, Reporter& reporter, OutputFile
     std::string error;
     if (!file.Commit(c.state.DeviceMemory, error)) return {kExitFailure, error};
     return {kExitSuccess, "Read " + std::to_string(c.state.DeviceMemory.size()) + " bytes of " +
-                              c.state.DeviceDisplayName + " into " + file.Path()};
+                              c.state.DeviceDisplayName + " into " + file.Shown()};
 }
 
 Outcome VerifyImage(Context& c, CliScreen& screen, Reporter& reporter, const std::string& imageText) {

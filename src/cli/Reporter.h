@@ -29,6 +29,7 @@ struct IdentifiedDevice {
     int offeredVersion = 0;
     int imageId = 0;
     std::string imageFile;   // the --image file offered instead of the carried image
+    bool familyChecked = true;  // false: --force took the file without checking it belongs to the device
     bool downgrade = false;    // the offered version is older than the installed one
     bool sameVersion = false;  // ... or the same
     AdapterIdentity adapter;

@@ -8,6 +8,9 @@ namespace vt::cli {
 // and the console takes the escape sequence that erases the rest of the bar's line
 // until the program ends. Elsewhere nothing needs doing.
 void PrepareStandardStreams();
+// Standard input is read as bytes from now on (`--image -`); on Windows it is in
+// text mode until then, for the confirmation's answer.
+void ReadStdinAsBytes();
 // Whether standard input or output is a terminal (a console on Windows).
 bool StdinIsTerminal();
 bool StdoutIsTerminal();

@@ -6,6 +6,7 @@
 namespace vt::cli {
 
 void PrepareStandardStreams() {}
+void ReadStdinAsBytes() {}
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 

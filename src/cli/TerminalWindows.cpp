@@ -33,6 +33,8 @@ void RestoreConsoleModes() {
 
 }  // namespace
 
+void ReadStdinAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
+
 void PrepareStandardStreams() {
     // Standard input stays in text mode: an answer typed at the console ends in "\r\n".
     _setmode(_fileno(stdout), _O_BINARY);

@@ -1,5 +1,6 @@
 // vantorelle-cli: identifies and flashes a device without a window.
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -65,6 +66,14 @@ int main(int argc, char** argv) {
         std::cout << CommandUsageText(options.command == Command::Help ? options.helpCommand : options.command);
         return kExitSuccess;
     }
+    ApplyAdapterFromEnvironment(options, std::getenv("VANTORELLE_ADAPTER"));
+    // read - puts the dump on standard output: what it would print goes to stderr.
+    const bool dumpToStdout = options.command == Command::Read && options.readPath == "-";
+    if (dumpToStdout && options.json) {
+        std::cerr << "vantorelle-cli: read - writes the dump to standard output, where --json would write its "
+                     "events; give read a FILE\nTry 'vantorelle-cli --help'.\n";
+        return kExitUsage;
+    }
     if (options.version) {
         std::cout << "vantorelle-cli " << vt::kVersionMajor << '.' << vt::kVersionMinor << '\n';
         return kExitSuccess;
@@ -74,9 +83,9 @@ int main(int argc, char** argv) {
     if (options.json) {
         reporter = std::make_unique<JsonReporter>(std::cout, std::cerr, options.quiet);
     } else {
-        TextStyle style{StdoutIsTerminal(), options.quiet, options.command == Command::Identify,
+        TextStyle style{StdoutIsTerminal() && !dumpToStdout, options.quiet, options.command == Command::Identify,
                         StdoutColumns};
-        reporter = std::make_unique<TextReporter>(std::cout, std::cerr, std::move(style));
+        reporter = std::make_unique<TextReporter>(dumpToStdout ? std::cerr : std::cout, std::cerr, std::move(style));
     }
 
     const int status = RunCommand(options, *reporter);

@@ -1,9 +1,9 @@
 #include "emulator/EmulatorSetup.h"
 
-#include <cstdio>
 #include <set>
 #include <tuple>
 
+#include "core/ShownText.h"
 #include "emulator/DeviceProfiles.h"
 #include "emulator/TextForm.h"
 #include "identify/Catalogue.h"
@@ -15,22 +15,6 @@ std::optional<std::uint8_t> ParseByte(std::string_view value) {
     const auto n = text::ParseNumber(value, 255);
     if (!n) return std::nullopt;
     return static_cast<std::uint8_t>(*n);
-}
-
-// The refusal stays one line whatever the text holds: control characters show as \xNN.
-std::string OneLine(std::string_view message) {
-    std::string line;
-    for (const char ch : message) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x20 && byte != 0x7F) {
-            line += ch;
-            continue;
-        }
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-        line += escaped;
-    }
-    return line;
 }
 
 std::optional<AdapterKindCode> AdapterByName(std::string_view name) {
@@ -140,7 +124,7 @@ bool ParseSetupText(std::string_view textForm, SetupText& parsed, std::string& e
             else ParseValue(key, value, parsed, why);
         }
         if (!why.empty()) {
-            error = OneLine("emulator set-up \"" + std::string(pair) + "\": " + why);
+            error = ShownText("emulator set-up \"" + std::string(pair) + "\": " + why);
             return false;
         }
     }

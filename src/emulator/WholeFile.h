@@ -10,13 +10,14 @@
 namespace vt::emu {
 
 // Empty when ReplaceFileWhole can later write `path`: its folder exists and takes a
-// new file, and nothing but a regular file or a symlink is at the path. Otherwise why
-// not, in a few words ("No such file or directory", "it is a folder").
+// new file, and nothing but a regular file is at the path. Otherwise why not, in a
+// few words ("No such file or directory", "it is a folder", "it is a symbolic link").
 std::string CheckFileTarget(const std::string& path);
 
-// Writes `bytes` to a new file in `path`'s folder and renames it over `path`. A
-// symlink at the path is replaced, never followed. Empty on success, otherwise why
-// not; nothing is left behind then and whatever was at the path stays as it was.
+// Writes `bytes` to a new file in `path`'s folder and renames it over `path`, which
+// must be a regular file or nothing (a symbolic link is refused, never followed nor
+// replaced). Empty on success, otherwise why not; nothing is left behind then and
+// whatever was at the path stays as it was.
 std::string ReplaceFileWhole(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace vt::emu

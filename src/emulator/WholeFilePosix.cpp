@@ -14,14 +14,16 @@ namespace {
 
 std::string LastError() { return std::generic_category().message(errno); }
 
-// A device or a pipe at the path must never be replaced by the file (a rename would
-// do just that); a folder there makes the rename fail.
+// Only a regular file is ever replaced: a device or a pipe at the path must never be
+// (a rename would do just that), nor a symbolic link, which the user may have meant
+// to follow (/dev/stdout is one); a folder there makes the rename fail.
 std::string RefuseSpecialFile(const std::string& path) {
     if (path.empty()) return "no file named";
     if (std::filesystem::path(path).filename().empty()) return "it names a folder, not a file";
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? "" : LastError();
-    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode)) return "";
+    if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
+    if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) return "";
     return "it is not a regular file";
 }
 

@@ -41,6 +41,7 @@ struct Existing {
     bool present = false;
     bool folder = false;
     bool regular = false;
+    bool link = false;  // a symbolic link or another reparse point
 };
 
 Existing Inspect(const std::filesystem::path& path) {
@@ -50,17 +51,19 @@ Existing Inspect(const std::filesystem::path& path) {
     BY_HANDLE_FILE_INFORMATION info{};
     const bool disk = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
     CloseHandle(h);
-    const bool folder = disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return {true, folder, disk && !folder};
+    const bool link = disk && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool folder = disk && !link && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return {true, folder, disk && !folder && !link, link};
 }
 
-// A device (NUL, COM1, a console) must never be replaced by the file; a folder there
-// makes the move fail.
+// Only a regular file is ever replaced: never a device (NUL, COM1, a console) nor a
+// link, which the user may have meant to follow; a folder there makes the move fail.
 std::string RefuseSpecialFile(const std::string& path) {
     if (path.empty()) return "no file named";
     const std::filesystem::path target(path);
     if (target.filename().empty()) return "it names a folder, not a file";
     const auto existing = Inspect(target);
+    if (existing.link) return "it is a symbolic link";
     if (!existing.present || existing.regular || existing.folder) return "";
     return "it is not a regular file";
 }

@@ -134,7 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"UnknownFormat", {"flash", "--image", "x.bin", "--format", "hex"}, "stored or dump"},
                       UsageCase{"AdapterWithList", {"list", "--adapter", "A1"}, "--adapter goes with"},
                       UsageCase{"AdapterWithoutSerial", {"identify", "--adapter"}, "--adapter needs"},
-                      UsageCase{"HelpForNoCommand", {"help", "frobnicate"}, "frobnicate"}),
+                      UsageCase{"HelpForNoCommand", {"help", "frobnicate"}, "frobnicate"},
+                      UsageCase{"AdapterTwice", {"identify", "--adapter=A", "--adapter", "B"}, "--adapter is given twice"},
+                      UsageCase{"ImageTwice", {"verify", "--image", "a", "--image=b"}, "--image is given twice"},
+                      UsageCase{"FormatTwice", {"verify", "--image", "a", "--format", "dump", "--format=dump"},
+                                "--format is given twice"},
+                      UsageCase{"EmulateTwice", {"identify", "--emulate=device=1", "--emulate"}, "--emulate is given twice"},
+                      UsageCase{"DriverTwice", {"list", "--driver", "auto", "--driver=emulator"}, "--driver is given twice"},
+                      UsageCase{"EmulateSetupAfterABlank", {"identify", "--emulate", "device=16"},
+                                "write --emulate=device=16"},
+                      UsageCase{"BundledUnknownLetter", {"flash", "-yx"}, "unknown option '-yx'"},
+                      UsageCase{"ForceWithoutImage", {"flash", "--yes", "--force"}, "--force goes with --image"},
+                      UsageCase{"ControlCharactersEscaped", {"fl\x1b[2Jash\n"}, "unknown command 'fl\\x1B[2Jash\\x0A'"},
+                      UsageCase{"ReadAndJsonOnStdout", {"read", "-", "--json", "--emulate"}, "--json"},
+                      UsageCase{"OptionAfterDoubleDash", {"identify", "--", "--emulate"}, "unexpected argument '--emulate'"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CliVersion, PrintsTheProgramVersion) {

@@ -1,6 +1,7 @@
 // Where an emulated run's memory dump goes: refused before anything is opened when it
-// cannot be written there, written whole (a symlink replaced, never followed), and a
-// run that cannot write it at close fails, leaving nothing half-written behind.
+// cannot be written there (only a regular file is ever replaced: a symlink at the path
+// is refused, never followed), written whole, and a run that cannot write it at close
+// fails, leaving nothing half-written behind.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,13 +29,9 @@ fs::path ScratchFolder(const std::string& name) {
     return folder;
 }
 
-// The next two serve tests that Windows skips.
+// Serves a test that Windows skips.
 [[maybe_unused]] void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
-[[maybe_unused]] bool HoldsImage212(const fs::path& path) {
-    const auto image = DecodedImage(212, 4096);
-    return !image.empty() && ReadFile(path) == image;
-}
 
 // A device any user can name and no one may lose to a dump.
 #if defined(_WIN32)
@@ -72,7 +69,7 @@ TEST(CliDump, APathThatCannotTakeADumpIsRefusedBeforeTheAdapterIsOpened) {
     EXPECT_TRUE(fs::is_directory(folder / "a-folder"));
 }
 
-TEST(CliDump, ASymlinkAtThePathIsReplacedAndItsTargetLeftAlone) {
+TEST(CliDump, ASymlinkAtThePathIsRefusedAndItsTargetLeftAlone) {
 #if defined(_WIN32)
     GTEST_SKIP() << "making a symlink needs a privilege on Windows";
 #else
@@ -83,10 +80,10 @@ TEST(CliDump, ASymlinkAtThePathIsReplacedAndItsTargetLeftAlone) {
     fs::create_symlink(target, link);
 
     const auto run = RunCli({"flash", "--yes", "--emulate=device=139,dump=" + link.string()});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("Flash Complete!\n"));
-    EXPECT_FALSE(fs::is_symlink(link));
-    EXPECT_TRUE(HoldsImage212(link));
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: emulator set-up \"dump=" + link.string() +
+                                            "\": cannot write there: it is a symbolic link"));
+    EXPECT_TRUE(fs::is_symlink(link));
     const auto kept = ReadFile(target);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a dump");
 #endif

@@ -8,8 +8,11 @@
 #include <csignal>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/CliFixture.h"
 #include "cli/CliProcess.h"
+#include "core/FormatConstants.h"
 #include "identify/ImageFile.h"
 #include "images/ImageCodec.h"
 
@@ -83,45 +86,95 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliRead, AFolderThatCannotBeWrittenStopsItBeforeTheAdapterOpens) {
     const auto memory = ScratchFile("read-unopened.bin");
     const auto run = RunCli({"read", "/nonexistent-folder/backup.bin", "--emulate=dump=" + memory.string()});
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.exitStatus, 2);
     EXPECT_THAT(run.err, HasSubstr("/nonexistent-folder/backup.bin"));
     EXPECT_FALSE(std::filesystem::exists(memory)) << "the adapter was opened";
 }
 
-// A FILE that read could only write by replacing something that is no file (a folder,
-// a device) is refused before the adapter opens; a symlink is replaced, its target kept.
-TEST(CliRead, TheFileIsCheckedBeforeTheAdapterOpensAndASymlinkIsReplacedNotFollowed) {
+// Only a regular file is ever replaced: a folder, a device or a symbolic link at FILE
+// (/dev/stdout is one, and root may replace it) is refused before the adapter opens,
+// and stays as it was.
+TEST(CliRead, AnythingButARegularFileAtTheTargetIsRefusedBeforeTheAdapterOpens) {
 #if defined(_WIN32)
     GTEST_SKIP() << "making a symlink needs a privilege on Windows, and it has no /dev/null";
 #endif
     const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / "read-targets";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "a-folder");
-    const struct {
-        const char* name;
-        std::filesystem::path path;
-        const char* why;
-    } refused[] = {{"a folder", folder / "a-folder", "it is a folder"}, {"a device", "/dev/null", "it is not a regular file"}};
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        const auto calls = folder / "calls.txt";
-        const auto run = RunCli({"read", c.path.string(), "--emulate=device=1,calls=" + calls.string()});
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: cannot write " + c.path.string() + ": " + c.why));
-        EXPECT_FALSE(std::filesystem::exists(calls)) << "the adapter was opened";
-    }
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-
     const auto target = folder / "precious.txt";
     std::ofstream(target) << "not a backup";
     const auto link = folder / "backup.bin";
     std::filesystem::create_symlink(target, link);
-    const auto run = RunCli({"read", link.string(), "--emulate=device=1"});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_FALSE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadFile(link).size(), 8192u);
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        const char* why;
+    } refused[] = {{"a folder", folder / "a-folder", "it is a folder"},
+                   {"a device", "/dev/null", "it is not a regular file"},
+                   {"a symlink", link, "it is a symbolic link"},
+                   {"the standard output's link", "/dev/stdout", "it is a symbolic link"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const auto calls = folder / "calls.txt";
+        const auto run = RunCli({"read", c.path.string(), "--emulate=device=1,calls=" + calls.string()});
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: cannot write " + c.path.string() + ": " + c.why));
+        EXPECT_FALSE(std::filesystem::exists(calls)) << "the adapter was opened";
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
     const auto kept = ReadFile(target);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a backup");
+}
+
+// read - puts the same bytes on standard output that read FILE puts in FILE, and its
+// messages on stderr; a dump that would land on a terminal is refused.
+TEST(CliRead, DashWritesTheDumpToStandardOutput) {
+    const auto file = ScratchFile("read-dash.bin");
+    ASSERT_EQ(RunCli({"read", file.string(), "--emulate=device=32"}).exitStatus, 0);
+    const auto run = RunCli({"read", "-", "--emulate=device=32"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto written = ReadFile(file);
+    EXPECT_EQ(std::vector<std::uint8_t>(run.out.begin(), run.out.end()), written);
+    EXPECT_EQ(written.size(), 16384u);
+    EXPECT_THAT(run.err, HasSubstr("into standard output"));
+    if (TerminalRunsSupported()) {
+        CliRunOptions terminal;
+        terminal.terminal = true;
+        const auto refused = RunCli({"read", "-", "--emulate=device=32"}, terminal);
+        EXPECT_EQ(refused.exitStatus, 2);
+        EXPECT_THAT(refused.err, HasSubstr("standard output, which is a terminal"));
+    }
+}
+
+// `--` ends the options, so a FILE may start with a dash; -yq bundles two flags.
+TEST(CliRead, DoubleDashLetsAFileStartWithADash) {
+    const auto folder = ScratchFile("dash-folder");
+    std::filesystem::create_directories(folder);
+    const auto run = RunCli({"read", "-q", "--emulate=device=1", "--", "-backup.bin"}, {});
+    // The child runs in the test's working folder: look for the file there.
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(ReadFile("-backup.bin").size(), 8192u);
+    std::filesystem::remove("-backup.bin");
+    const auto flash = RunCli({"flash", "-yq", "--emulate=device=12"});
+    EXPECT_EQ(flash.exitStatus, 0) << flash.err;
+    EXPECT_EQ(flash.out, "Flash Complete!\n");
+}
+
+// The emulator's own files may not take the place of the file the command reads or
+// writes.
+TEST(CliRead, AnEmulatorFileOnTheCommandsFileIsRefused) {
+    const auto file = ScratchFile("clash.bin");
+    const auto read = RunCli({"read", file.string(), "--emulate=device=1,dump=" + file.string()});
+    EXPECT_EQ(read.exitStatus, 2);
+    EXPECT_THAT(read.err, HasSubstr("the emulator's dump= file is read's FILE"));
+    ASSERT_EQ(RunCli({"read", file.string(), "--emulate=device=1"}).exitStatus, 0);
+    const auto before = ReadFile(file);
+    const auto verify = RunCli({"verify", "--image", file.string(), "--emulate=device=1,calls=" + file.string()});
+    EXPECT_EQ(verify.exitStatus, 2);
+    EXPECT_THAT(verify.err, HasSubstr("the emulator's calls= file is the --image file"));
+    EXPECT_EQ(ReadFile(file), before);
 }
 
 // Ctrl-C stops a read at the next block: the adapter is closed, no file appears.
@@ -224,9 +277,27 @@ INSTANTIATE_TEST_SUITE_P(
         ImageFileCase{"Stored", "device=1,cpu=12", [] { return EncodeStoredImage(DecodedImage(100, 4096), 3); }, 0, "", true},
         ImageFileCase{"SharedImage", "device=7,cpu=12", [] { return EncodeStoredImage(DecodedImage(100, 4096), 3); }, 0, "", true},
         ImageFileCase{"OtherRow", "device=1,cpu=12", [] { return EncodeStoredImage(DecodedImage(101, 4096), 3); }, 1,
-                      "firmware for Unit A03 (image 101), not for Unit A02 (image 100)", true},
-        ImageFileCase{"OtherCpu", "device=1", [] { return DecodedImage(100, 4096); }, 1, "CPU code 12", true},
+                      "the file is image 101, the firmware for Unit A03 and Unit A09, not for Unit A02 (image 100)", true},
+        // Not the carried image byte for byte (that is taken as it is): its identity decides.
+        ImageFileCase{"OtherCpu", "device=1",
+                      [] {
+                          auto changed = DecodedImage(100, 4096);
+                          changed[100] ^= 1;
+                          return changed;
+                      },
+                      1, "CPU code 12 (descrambled)", true},
         ImageFileCase{"OtherSize", "device=17", [] { return DecodedImage(106, 4096); }, 1, "Unit E01 has 16384", true},
+        // The end marker that both byte-addressed products share proves nothing.
+        ImageFileCase{"OtherProductsImage", "device=32",
+                      [] { return EncodeStoredImage(DecodedImage(107, 8192), 3); }, 1,
+                      "the file is image 107, the firmware for Unit E01, not for Unit F01 (image 300)", true},
+        ImageFileCase{"ErasedButTheMarker", "device=12",
+                      [] {
+                          std::vector<std::uint8_t> erased(8192, 0xFF);
+                          erased.back() = IdentityScramble(14);
+                          return erased;
+                      },
+                      1, "no identity: erased memory", true},
         ImageFileCase{"Short", "device=1", [] { return std::vector<std::uint8_t>(8000, 0); }, 1, "holds 8000 bytes", false}),
     [](const auto& info) { return info.param.name; });
 
@@ -240,6 +311,52 @@ TEST(CliFlashFile, RestoresABackup) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("Upgrading to: v3.7"));
     EXPECT_TRUE(ReadFile(memory) == saved);
+
+    // A byte-addressed backup goes back onto its own product, never onto the other.
+    const auto f01 = ScratchFile("restore-f01.bin");
+    const auto savedF01 = Backup("device=32", f01);
+    const auto restored = RunCli({"flash", "--yes", "--image", f01.string(), "--emulate=device=32,dump=" + memory.string()});
+    ASSERT_EQ(restored.exitStatus, 0) << restored.err;
+    EXPECT_TRUE(ReadFile(memory) == savedF01);
+    const auto refused = RunCli({"flash", "--yes", "--image", f01.string(), "--emulate=device=17"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_THAT(refused.err, HasSubstr("the file is firmware for Unit F01 (image 300), not for Unit E01 (image 107)"));
+
+    // The same backup on standard input (--image -).
+    CliRunOptions piped;
+    piped.input.assign(saved.begin(), saved.end());
+    const auto fromInput = RunCli({"flash", "--yes", "--image", "-", "--emulate=device=139,installed=0x12,dump=" + memory.string()}, piped);
+    ASSERT_EQ(fromInput.exitStatus, 0) << fromInput.err;
+    EXPECT_THAT(fromInput.out, HasSubstr("Upgrading to: v3.7"));
+    EXPECT_TRUE(ReadFile(memory) == saved);
+}
+
+// --force takes a file whose family is not checked, and says so: in the question, in
+// the text output and in the JSON; --yes alone never skips the check.
+TEST(CliFlashFile, ForceSkipsTheFamilyCheckAndSaysSo) {
+    const auto file = ScratchFile("force-107.bin");
+    WriteFile(file, EncodeStoredImage(DecodedImage(107, 8192), 3));
+    const auto memory = ScratchFile("force-memory.bin");
+    EXPECT_EQ(RunCli({"flash", "--yes", "--image", file.string(), "--emulate=device=32"}).exitStatus, 1);
+    const auto run = RunCli({"flash", "--yes", "--force", "--json", "--image", file.string(),
+                             "--emulate=device=32,dump=" + memory.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto identified = nlohmann::json::parse(run.OutLines().front());
+    EXPECT_EQ(identified["familyChecked"], false);
+    // The plan writes the upper part of memory; the device keeps the rest.
+    const auto written = ReadFile(memory);
+    const auto image = DecodedImage(107, 8192);
+    ASSERT_EQ(written.size(), image.size());
+    EXPECT_TRUE(std::equal(written.begin() + 8192, written.end(), image.begin() + 8192));
+    const auto checked = RunCli({"identify", "--json", "--emulate=device=32"});
+    EXPECT_EQ(nlohmann::json::parse(checked.OutLines().front())["familyChecked"], true);
+    if (TerminalRunsSupported()) {
+        CliRunOptions terminal;
+        terminal.terminal = true;
+        terminal.input = "n\n";
+        const auto asked = RunCli({"flash", "--force", "--image", file.string(), "--emulate=device=32"}, terminal);
+        EXPECT_THAT(asked.err, HasSubstr("(--force: nobody checked that the file belongs to this device)? "));
+    }
 }
 
 }  // namespace
