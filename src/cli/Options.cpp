@@ -331,7 +331,7 @@ Examples:
                                [--json] [-v] [-q]
 
 Identifies the device and reads its whole memory into FILE, a plain memory dump
-(the layout 'vantorelle-imagetool decode' writes). Nothing is written to the device.
+(device memory in address order). Nothing is written to the device.
 FILE appears only when the whole memory has been read; only a regular file is ever
 replaced (a symbolic link, a folder or a device at FILE is refused before the
 adapter is opened). - writes the dump to standard output, unless that is a
