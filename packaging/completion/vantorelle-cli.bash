@@ -27,11 +27,13 @@ _vantorelle_cli_options=(
     --emulate
     --emulate=
     -y --yes
+    --force
     --json
     -v --verbose
     -q --quiet
     -h --help
     --version
+    --
 )
 _vantorelle_updater_options=(
     --driver
