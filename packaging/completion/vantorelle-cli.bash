@@ -1,5 +1,6 @@
-# Bash completion for vantorelle-cli and vantorelle-updater: commands, options,
-# driver names, image formats, file names where a file is asked for, and the
+# Bash completion for vantorelle-cli and vantorelle-updater: commands, the options
+# each command takes, driver names, image formats, file names where a file is asked
+# for, and the
 # emulator's set-up keys and values after --emulate=.
 # Installed as completions/vantorelle-cli and again as completions/vantorelle-updater,
 # where bash-completion loads it on the first Tab.
@@ -35,6 +36,30 @@ _vantorelle_cli_options=(
     --version
     --
 )
+# The options each command takes, as its usage shows them; before the command every
+# option is offered.
+_vantorelle_cli_device_options=(
+    --adapter --adapter=
+    --driver --driver=
+    --emulate --emulate=
+    --json -v --verbose -q --quiet -h --help --
+)
+_vantorelle_cli_image_options=(
+    --image --image=
+    --format --format=
+    --force
+)
+_vantorelle_command_options() {
+    case $1 in
+        identify | read) echo "${_vantorelle_cli_device_options[*]}" ;;
+        flash) echo "${_vantorelle_cli_device_options[*]} ${_vantorelle_cli_image_options[*]} -y --yes" ;;
+        verify) echo "${_vantorelle_cli_device_options[*]} ${_vantorelle_cli_image_options[*]}" ;;
+        list) echo "--driver --driver= --emulate --emulate= --json -h --help" ;;
+        images) echo "--json -h --help" ;;
+        help) echo "-h --help" ;;
+        *) echo "${_vantorelle_cli_options[*]}" ;;
+    esac
+}
 _vantorelle_updater_options=(
     --driver
     --driver=
@@ -111,7 +136,7 @@ _vantorelle_candidates() {
             if [[ $program == vantorelle-updater ]]; then
                 compgen -W "${_vantorelle_updater_options[*]}" -- "$word"
             else
-                compgen -W "${_vantorelle_cli_options[*]}" -- "$word"
+                compgen -W "$(_vantorelle_command_options "$(_vantorelle_command)")" -- "$word"
             fi
             ;;
         *)
@@ -149,12 +174,17 @@ _vantorelle_command_word_candidates() {
     fi
 }
 
-_vantorelle_has_command() {
+_vantorelle_has_command() { [[ -n $(_vantorelle_command) ]]; }
+
+# The command on the line before the word being completed; nothing when none is.
+_vantorelle_command() {
     local word
     for word in "${_vantorelle_words[@]:1:${#_vantorelle_words[@]}-2}"; do
-        [[ " ${_vantorelle_cli_commands[*]} " == *" $word "* ]] && return 0
+        if [[ " ${_vantorelle_cli_commands[*]} " == *" $word "* ]]; then
+            echo "$word"
+            return
+        fi
     done
-    return 1
 }
 
 # Called by bash with the program's name, the text readline replaces and the word
