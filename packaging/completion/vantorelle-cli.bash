@@ -1,7 +1,6 @@
 # Bash completion for vantorelle-cli and vantorelle-updater: commands, the options
 # each command takes, driver names, image formats, file names where a file is asked
-# for, and the
-# emulator's set-up keys and values after --emulate=.
+# for, and the emulator's set-up keys and values after --emulate=.
 # Installed as completions/vantorelle-cli and again as completions/vantorelle-updater,
 # where bash-completion loads it on the first Tab.
 #
