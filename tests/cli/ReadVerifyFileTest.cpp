@@ -66,6 +66,7 @@ TEST_P(CliRead, BackupEqualsTheDeviceMemory) {
         // The advice of a device that stops answering, never that it cannot be flashed.
         const auto silent = RunCli({"identify", "--emulate=device=12,faults=noreply@1"});
         ASSERT_FALSE(silent.ErrLines().empty());
+        ASSERT_FALSE(run.ErrLines().empty());
         EXPECT_EQ(run.ErrLines().back(), silent.ErrLines().back());
         EXPECT_FALSE(std::filesystem::exists(backup));
         // Appended, not "." + name: GCC 12 mistakes that concatenation for an overlapping copy.
@@ -76,6 +77,7 @@ TEST_P(CliRead, BackupEqualsTheDeviceMemory) {
         }
         return;
     }
+    ASSERT_FALSE(run.OutLines().empty());
     EXPECT_THAT(run.OutLines().back(), HasSubstr("bytes of"));
     const auto saved = ReadFile(backup);
     EXPECT_EQ(saved.size(), ReadFile(memory).size());
@@ -290,6 +292,7 @@ TEST_P(CliVerifySpans, ComparesWhatAFlashWritesAndNothingElse) {
         const auto run = RunCli({"verify", "--image", file.string(), "--emulate=" + c.setup});
         EXPECT_EQ(run.exitStatus, change.exitStatus) << run.err;
         if (change.exitStatus == 0) {
+            ASSERT_FALSE(run.OutLines().empty());
             EXPECT_THAT(run.OutLines().back(), HasSubstr("matches " + file.string()));
         } else {
             EXPECT_THAT(run.err, HasSubstr("first difference at byte " + Hex(change.byte)));
@@ -337,6 +340,7 @@ TEST_P(CliFlashFile, FlashesWhatFitsAndRefusesTheRest) {
         EXPECT_FALSE(TraceHasWrite(run));
         return;
     }
+    ASSERT_FALSE(run.OutLines().empty());
     EXPECT_EQ(run.OutLines().back(), "Flash Complete!");
     const auto image = bytes.size() == 8192 ? bytes : ImageFileMemory(bytes, ImageFileFormat::Stored);
     EXPECT_TRUE(ReadFile(memory) == image);
