@@ -106,6 +106,9 @@ TEST(ImageFileRefusal, NamesWhatTheFileIs) {
     foreign[layout::kIdentityTypeIndex] = IdentityScramble(15);
     auto otherCpu = emu::DeviceProfile(1).memory;
     otherCpu[layout::kIdentityCpuIndex] = IdentityScramble(12);
+    auto bit6 = emu::DeviceProfile(1).memory;
+    bit6[layout::kIdentityTypeIndex] = IdentityScramble(1 | 0x40);
+    const SharedState c01 = Identified(*FindCatalogueRow(12));
     const auto storedForeign = EncodeStoredImage(foreign, 5);
     const std::string scrambled15 = "0x" + std::string(1, "0123456789ABCDEF"[IdentityScramble(15) >> 4]) +
                                     std::string(1, "0123456789ABCDEF"[IdentityScramble(15) & 15]);
@@ -130,8 +133,12 @@ TEST(ImageFileRefusal, NamesWhatTheFileIs) {
              " at memory byte 32 once decoded), which no catalogue row has"},
         {"another CPU", a02, otherCpu, ImageFileFormat::Dump,
          "the file is for CPU code 12 (descrambled), the device has CPU code 11"},
-        {"another size", f01, emu::DeviceProfile(1).memory, ImageFileFormat::Dump,
+        {"a smaller size", f01, emu::DeviceProfile(1).memory, ImageFileFormat::Dump,
          "the file holds 8192 bytes of memory, Unit F01 has 16384"},
+        {"a larger size", c01, emu::DeviceProfile(17).memory, ImageFileFormat::Dump,
+         "the file holds 16384 bytes of memory, Unit C01 has 8192"},
+        // Identification ignores bit 6 of the type byte, and so does the check.
+        {"bit 6 of the type byte", a02, bit6, ImageFileFormat::Dump, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
