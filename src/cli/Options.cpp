@@ -216,8 +216,10 @@ Exit status:
   1    failed; the device was not partly written (see the message on stderr)
   2    usage error
   3    no adapter found
-  4    failed or stopped after writing began: the device is partly written
-  128+N  stopped by signal N: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP
+  4    a flash failed after writing began: the device is partly written
+  129, 130, 143
+       stopped by SIGHUP, Ctrl-C or SIGTERM (128 + the signal's number);
+       the message says whether the device is partly written
 )";
 }
 
