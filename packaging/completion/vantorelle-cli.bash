@@ -29,6 +29,8 @@ _vantorelle_cli_options=(
     -y --yes
     --force
     --json
+    --log
+    --log=
     -v --verbose
     -q --quiet
     -h --help
@@ -41,7 +43,7 @@ _vantorelle_cli_device_options=(
     --adapter --adapter=
     --driver --driver=
     --emulate --emulate=
-    --json -v --verbose -q --quiet -h --help --
+    --json --log --log= -v --verbose -q --quiet -h --help --
 )
 _vantorelle_cli_image_options=(
     --image --image=
@@ -113,7 +115,7 @@ _vantorelle_candidates() {
     case $previous in
         --driver) compgen -W "${_vantorelle_drivers[*]}" -- "$word"; return ;;
         --format) compgen -W "${_vantorelle_image_formats[*]}" -- "$word"; return ;;
-        --image) compgen -f -- "$word"; return ;;
+        --image | --log) compgen -f -- "$word"; return ;;
         --adapter) return ;;
     esac
     case $word in
@@ -125,6 +127,9 @@ _vantorelle_candidates() {
             ;;
         --image=*)
             compgen -P --image= -f -- "${word#--image=}"
+            ;;
+        --log=*)
+            compgen -P --log= -f -- "${word#--log=}"
             ;;
         --adapter=*)
             ;;

@@ -1,5 +1,7 @@
 #include "cli/ImageFileOption.h"
 
+#include "cli/Sha256.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -52,7 +54,7 @@ std::optional<ImageFile> LoadStandardInput(ImageFormatChoice choice, std::string
         error = SizeError("on standard input", bytes.size(), choice);
         return std::nullopt;
     }
-    return ImageFile{"standard input", ImageFileMemory(bytes, *format), *format};
+    return ImageFile{"standard input", ImageFileMemory(bytes, *format), *format, Sha256Hex(bytes)};
 }
 
 }  // namespace
@@ -83,7 +85,7 @@ std::optional<ImageFile> LoadImageFile(const std::string& path, ImageFormatChoic
         error = "cannot read the image file " + shown + ": it changed while it was read";
         return std::nullopt;
     }
-    return ImageFile{shown, ImageFileMemory(bytes, *format), *format};
+    return ImageFile{shown, ImageFileMemory(bytes, *format), *format, Sha256Hex(bytes)};
 }
 
 Outcome ApplyImageFile(Context& c, OverlayResourceStore& store, const ImageFile& file, bool force) {

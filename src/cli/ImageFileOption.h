@@ -19,6 +19,7 @@ struct ImageFile {
     std::string path;                  // as messages name it ("standard input" for -)
     std::vector<std::uint8_t> memory;  // device memory bytes in address order
     ImageFileFormat format = ImageFileFormat::Dump;  // how the file holds them
+    std::string sha256;                // of the file as it was read, for the run log
 };
 
 // Reads FILE ("-": standard input, which must not be a terminal): it must be a

@@ -22,6 +22,7 @@ struct Options {
     std::optional<std::string> imagePath;      // --image: flash or verify this file; "-" is standard input
     ImageFormatChoice imageFormat = ImageFormatChoice::BySize;
     std::string readPath;                      // read FILE; "-" is standard output
+    std::optional<std::string> logPath;        // --log: append one record per run to this file
     bool yes = false;      // flash without asking
     bool force = false;    // take the --image file without checking that it belongs to the device
     bool json = false;     // one JSON object per event on stdout
@@ -41,6 +42,9 @@ bool ParseOptions(std::span<const std::string_view> args, Options& options, std:
 // The adapter a device command uses when --adapter is not given: `value` is
 // VANTORELLE_ADAPTER from the environment (null or empty: none).
 void ApplyAdapterFromEnvironment(Options& options, const char* value);
+
+// The command's name as typed: "flash", ...; "none" for Command::None.
+std::string_view CommandName(Command command);
 
 // The --help text: every command and option.
 std::string UsageText();

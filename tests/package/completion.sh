@@ -31,14 +31,14 @@ expect "vantorelle-cli help " identify flash read verify list images help
 expect "vantorelle-cli help v" verify
 # Each command is offered the options it takes, and no other.
 expect "vantorelle-cli read -" --adapter --adapter= --driver --driver= \
-    --emulate --emulate= --json -v --verbose -q --quiet -h --help --
-expect "vantorelle-cli flash --" --adapter --adapter= --driver --driver= --emulate --emulate= --json --verbose \
+    --emulate --emulate= --json --log --log= -v --verbose -q --quiet -h --help --
+expect "vantorelle-cli flash --" --adapter --adapter= --driver --driver= --emulate --emulate= --json --log --log= --verbose \
     --quiet --help -- --image --image= --format --format= --force --yes
 expect "vantorelle-cli verify --f" --format --format= --force
 expect "vantorelle-cli list -" --driver --driver= --emulate --emulate= --json -h --help
 expect "vantorelle-cli images -" --json -h --help
 expect "vantorelle-cli -" --adapter --adapter= --image --image= --format --format= --driver --driver= \
-    --emulate --emulate= -y --yes --force --json -v --verbose -q --quiet -h --help --version --
+    --emulate --emulate= -y --yes --force --json --log --log= -v --verbose -q --quiet -h --help --version --
 expect "vantorelle-cli flash --format " stored dump
 expect "vantorelle-cli flash --format=d" dump
 expect "vantorelle-cli flash --adapter " # serials are not listed
