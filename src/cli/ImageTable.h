@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "images/ResourceStore.h"
+#include "core/ResourceStore.h"
 
 namespace vt::cli {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "images/ImageCodec.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 
 namespace vt::test {
 
