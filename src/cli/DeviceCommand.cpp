@@ -118,8 +118,9 @@ Outcome Confirm(const IdentifiedDevice& device, Console& console) {
                    << "? Keep the device connected until the flash completes. [y/N] " << std::flush;
     std::string answer;
     const bool answered = static_cast<bool>(std::getline(console.input, answer));
-    if (InterruptRequested()) return Stopped();
+    // No answer ended the question's line (end of input, Ctrl-C): what follows gets its own.
     if (!answered) console.prompt << '\n';
+    if (InterruptRequested()) return Stopped();
     if (!answered || !IsYes(answer)) return {kExitFailure, "flash cancelled; nothing was written to the device"};
     return {};
 }

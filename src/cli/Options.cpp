@@ -241,7 +241,7 @@ Examples:
                                [--json] [-v] [-q]
 
 Identifies the device and reads its whole memory into FILE, a plain memory dump
-(the layout 'vantorelle-imagetool decode' writes). Nothing is written to the device.
+(device memory in address order). Nothing is written to the device.
 FILE appears only when the whole memory has been read.
 
 Example:

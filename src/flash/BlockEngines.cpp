@@ -56,6 +56,11 @@ bool PumpedExchange(Context& c, std::uint32_t replyLength) {
     return PumpEvents(c) && protocol::PlainExchange(c, replyLength);
 }
 
+bool WriteExchange(Context& c, std::uint32_t replyLength) {
+    c.state.DeviceWriteBegun = true;
+    return protocol::PlainExchange(c, replyLength);
+}
+
 void WriteWordBlocks(Context& c) {
     auto& s = c.state;
     const std::int32_t end = s.RangeEnd;
@@ -69,7 +74,7 @@ void WriteWordBlocks(Context& c) {
         }
         s.ImageOffset = static_cast<std::int16_t>(s.ImageOffset + kWordBlockBytes);
         // A failed attempt sends the same frame again; the offset is not moved back.
-        while (protocol::WriteMemory(c, static_cast<std::uint32_t>(address), block) != Reply::Ok) {
+        while (protocol::WriteMemory(c, static_cast<std::uint32_t>(address), block, WriteExchange) != Reply::Ok) {
             if (!PumpEvents(c)) return;
             if (SpendBudget(s)) {
                 s.OperationResult = -1;
@@ -133,7 +138,7 @@ void WriteByteBlocks(Context& c) {
             return;
         }
         while (true) {
-            const Reply reply = protocol::WriteMemory(c, static_cast<std::uint32_t>(address), block);
+            const Reply reply = protocol::WriteMemory(c, static_cast<std::uint32_t>(address), block, WriteExchange);
             if (reply == Reply::Ok) break;
             if (!PumpEvents(c)) return;
             if (SpendBudget(s)) {

@@ -50,4 +50,8 @@ bool FlashExchange(Context& c, std::uint32_t replyLength);
 // pumps once per block or attempt.
 bool PumpedExchange(Context& c, std::uint32_t replyLength);
 
+// The exchange of every write request: marks DeviceWriteBegun first, since once a
+// write may have reached the device a run that stops leaves it partly written.
+bool WriteExchange(Context& c, std::uint32_t replyLength);
+
 }  // namespace vt

@@ -26,7 +26,8 @@ bool ReadGuardBlock(Context& c) {
 
 void WriteGuardBlock(Context& c, const LoaderVariant& variant) {
     auto& s = c.state;
-    if (protocol::WriteMemory(c, kGuardWordAddress, variant.guardPattern, FlashExchange) != Reply::Ok) {
+    if (FlashStopped(c) ||
+        protocol::WriteMemory(c, kGuardWordAddress, variant.guardPattern, WriteExchange) != Reply::Ok) {
         ReportFlashFailure(c, kCheckConnection);
         return;
     }

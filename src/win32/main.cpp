@@ -42,7 +42,7 @@ int main() {
     vt::form::WindowOptions options;
     std::string error;
     if (!vt::form::ParseWindowOptions(Arguments(), options, error)) {
-        WriteToStandardStream(STD_ERROR_HANDLE, program + ": " + error + "\n");
+        WriteToStandardStream(STD_ERROR_HANDLE, program + ": " + error + "\n" + vt::form::WindowUsageLine(program));
         return 2;
     }
     if (options.help || options.version) {

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -138,6 +140,35 @@ TEST(CliFlash, OnATerminalAsksAndADeclineWritesNothing) {
     EXPECT_THAT(run.err, AllOf(HasSubstr("Flash Unit G11"), HasSubstr("[y/N]"), HasSubstr("cancelled")));
     EXPECT_THAT(run.out, Not(HasSubstr("Flash Complete!")));
     EXPECT_EQ(ReadFile(declined), ReadFile(identified));
+}
+
+// Ctrl-C while the question waits for an answer stops the program then and there, as a
+// stop before the flash: the signal's status on a line of its own, the adapter closed,
+// nothing written.
+TEST(CliFlash, CtrlCAtTheQuestionStopsAtOnceAndWritesNothing) {
+    if (!TerminalRunsSupported()) GTEST_SKIP() << "no terminal whose bytes can be checked on this platform";
+    const auto identified = ScratchFile("question-identified.bin");
+    ASSERT_EQ(RunCli({"identify", "--emulate=device=139,dump=" + identified.string()}).exitStatus, 0);
+
+    const auto dump = ScratchFile("question-interrupted.bin");
+    CliRunOptions terminal;
+    terminal.terminal = true;  // and nothing typed: the question waits
+    terminal.deadline = std::chrono::seconds(30);
+    bool sent = false;
+    terminal.onErrorOutput = [&](pid_t pid, const std::string& err) {
+        if (sent || err.find("[y/N] ") == std::string::npos) return;
+        // Time to get from the question into the read of the answer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        InterruptCli(pid);
+        sent = true;
+    };
+    const auto run = RunCli({"flash", "--emulate=device=139,dump=" + dump.string()}, terminal);
+    ASSERT_TRUE(sent) << run.err;
+    EXPECT_FALSE(run.killedAtDeadline) << "Ctrl-C did not end the wait for an answer";
+    EXPECT_EQ(run.exitStatus, 130) << run.err;
+    ASSERT_FALSE(run.ErrLines().empty());
+    EXPECT_EQ(run.ErrLines().back(), "vantorelle-cli: interrupted by Ctrl-C; nothing was written to the device");
+    EXPECT_EQ(ReadFile(dump), ReadFile(identified)) << "the adapter was closed, the device left as it was";
 }
 
 TEST(CliFlash, OnATerminalAYesFlashesWithABarRedrawnInPlace) {
