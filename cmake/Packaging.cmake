@@ -92,7 +92,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The Debian 12 runtime packages of the libraries the programs link, and the Qt
 # platform plugins without which the window cannot open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0), libftdi1-2 (>= 1.5), libusb-1.0-0 (>= 2:1.0.8), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), libqt6widgets6 (>= 6.1.2), qt6-qpa-plugins")
+    "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0), libftdi1-2 (>= 1.5), libusb-1.0-0 (>= 2:1.0.8), libnettle8 (>= 3.4), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), libqt6widgets6 (>= 6.1.2), qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${vt_packaging}/postinst ${vt_packaging}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
