@@ -7,7 +7,7 @@
 #include "identify/Catalogue.h"
 #include "images/ImageCodec.h"
 #include "images/ImageLayout.h"
-#include "images/ResourceStore.h"
+#include "core/ResourceStore.h"
 
 namespace vt {
 namespace {

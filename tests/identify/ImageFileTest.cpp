@@ -12,7 +12,7 @@
 #include "identify/ImageFile.h"
 #include "images/ImageCodec.h"
 #include "images/ImageLayout.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 
 namespace vt {
 namespace {
