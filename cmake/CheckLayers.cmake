@@ -6,7 +6,8 @@
 #
 # Prints one line per include that breaks the order and fails when there is any.
 set(VT_ROOM_ORDER
-  "core"            # shared state, format constants, the driver, screen and resource interfaces
+  "core files"      # shared state, format constants, the driver, screen and resource interfaces;
+                    # files written whole
   "link images"     # adapter link; resource store and image decoder
   "protocol"        # command frames and command exchanges
   "identify"        # identification, catalogue, image-file checks

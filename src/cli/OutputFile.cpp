@@ -4,7 +4,7 @@
 
 #include "cli/Terminal.h"
 #include "core/ShownText.h"
-#include "emulator/WholeFile.h"
+#include "files/WholeFile.h"
 
 namespace vt::cli {
 
@@ -15,7 +15,7 @@ bool OutputFile::Prepare(std::string& error) const {
                                         "redirect it to a file or a pipe";
         return error.empty();
     }
-    const std::string why = emu::CheckFileTarget(path_);
+    const std::string why = files::CheckFileTarget(path_);
     if (!why.empty()) error = "cannot write " + ShownText(path_) + ": " + why;
     return why.empty();
 }
@@ -26,7 +26,7 @@ bool OutputFile::Commit(std::span<const std::uint8_t> bytes, std::string& error)
         if (!std::cout.flush()) error = "cannot write the dump to standard output";
         return error.empty();
     }
-    const std::string why = emu::ReplaceFileWhole(path_, bytes);
+    const std::string why = files::ReplaceFileWhole(path_, bytes);
     if (!why.empty()) error = "cannot write " + ShownText(path_) + ": " + why;
     return why.empty();
 }
