@@ -19,7 +19,7 @@ bool ParseUnitItem(std::string_view item, UnitSpec& unit, std::string& why) {
     if (kind != "stay" && kind != "takeaway") return false;
     const auto n = at == std::string_view::npos ? std::nullopt : text::ParseNumber(item.substr(at + 1), UINT32_MAX);
     if (!n || (kind == "takeaway" && *n == 0)) {
-        why = "expected " + std::string(kind) + (kind == "stay" ? "@MS" : "@N, N from 1");
+        why = kind == "stay" ? "expected stay@MS" : "expected takeaway@N, N from 1";
         return true;
     }
     if (kind == "stay") unit.stayMs = static_cast<std::uint32_t>(*n);
@@ -36,11 +36,11 @@ bool ParseUnitScript(std::string_view items, UnitSpec& unit, std::string& why) {
         }
         // Signals and failing calls belong to the whole set-up, not to one unit.
         if (item.starts_with("signal@") || item.starts_with("fail@")) {
-            why = "\"" + std::string(item) + "\" belongs in faults=, not in a unit";
+            why = std::string(item).append(" belongs in faults=, not in a unit");
             return false;
         }
-        faults += faults.empty() ? "" : ";";
-        faults += item;
+        if (!faults.empty()) faults.push_back(';');
+        faults.append(item);
     }
     return ParseFaultScript(faults, unit.faults, why);
 }
@@ -85,7 +85,7 @@ bool ParseUnitSequences(std::string_view textForm, std::vector<std::vector<UnitS
             UnitSpec unit;
             std::string itemWhy;
             if (!ParseUnit(item, unit, itemWhy)) {
-                why = "unit \"" + std::string(item) + "\": " + itemWhy;
+                why = std::string("unit \"").append(item).append("\": ").append(itemWhy);
                 return false;
             }
             units.push_back(std::move(unit));
