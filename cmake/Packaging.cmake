@@ -36,22 +36,26 @@ foreach(program vantorelle-cli vantorelle-updater)
 endforeach()
 install(FILES ${vt_packaging}/invalid.vantorelle.updater.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# /usr/share/doc/vantorelle-updater: the copyright file, the package's changelog and
-# the README's user sections (cmake/PackageDocs.cmake).
+# /usr/share/doc/vantorelle-updater: the copyright file, the package's changelog
+# (cmake/PackageDocs.cmake), the README and the documents it links, in the same
+# layout so that its links hold.
 if(UNIX)
   set(vt_docdir ${CMAKE_INSTALL_DATADIR}/doc/vantorelle-updater)
   set(vt_doc_build ${CMAKE_BINARY_DIR}/doc)
   find_program(VT_GZIP gzip REQUIRED)
   add_custom_command(
-    OUTPUT ${vt_doc_build}/README.md ${vt_doc_build}/changelog.Debian.gz
+    OUTPUT ${vt_doc_build}/changelog.Debian.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${vt_doc_build}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT_DIR=${vt_doc_build} -DGZIP=${VT_GZIP}
             -P ${PROJECT_SOURCE_DIR}/cmake/PackageDocs.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${vt_packaging}/debian/changelog ${PROJECT_SOURCE_DIR}/cmake/PackageDocs.cmake
+    DEPENDS ${vt_packaging}/debian/changelog ${PROJECT_SOURCE_DIR}/cmake/PackageDocs.cmake
     COMMENT "Package documents")
-  add_custom_target(package_docs ALL DEPENDS ${vt_doc_build}/README.md ${vt_doc_build}/changelog.Debian.gz)
-  install(FILES ${vt_packaging}/debian/copyright ${vt_doc_build}/README.md ${vt_doc_build}/changelog.Debian.gz
+  add_custom_target(package_docs ALL DEPENDS ${vt_doc_build}/changelog.Debian.gz)
+  install(FILES ${vt_packaging}/debian/copyright ${PROJECT_SOURCE_DIR}/README.md ${vt_doc_build}/changelog.Debian.gz
           DESTINATION ${vt_docdir})
+  file(GLOB vt_user_docs ${PROJECT_SOURCE_DIR}/docs/*.md)
+  install(FILES ${vt_user_docs} DESTINATION ${vt_docdir}/docs)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${vt_docdir}/docs)
   install(FILES ${vt_packaging}/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vantorelle-updater)
 endif()
@@ -88,7 +92,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The Debian 12 runtime packages of the libraries the programs link, and the Qt
 # platform plugins without which the window cannot open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0), libftdi1-2 (>= 1.5), libusb-1.0-0 (>= 2:1.0.8), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), libqt6widgets6 (>= 6.1.2), qt6-qpa-plugins")
+    "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0), libftdi1-2 (>= 1.5), libusb-1.0-0 (>= 2:1.0.8), libnettle8 (>= 3.4), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), libqt6widgets6 (>= 6.1.2), qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${vt_packaging}/postinst ${vt_packaging}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -2,7 +2,7 @@
 # installed. As root it installs what is missing; otherwise it prints the exact
 # apt-get line and stops.
 
-VT_PACKAGES_BUILD="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libftdi1-dev libusb-1.0-0-dev nlohmann-json3-dev libgtest-dev libgmock-dev scdoc man-db bash-completion"
+VT_PACKAGES_BUILD="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libftdi1-dev libusb-1.0-0-dev nlohmann-json3-dev libgtest-dev libgmock-dev nettle-dev scdoc man-db bash-completion"
 VT_PACKAGES_FUZZ="clang-14 libclang-rt-14-dev"
 
 vt_missing_packages() {

@@ -34,6 +34,8 @@ _vantorelle_cli_options=(
     --emulate=
     -y --yes
     --json
+    --log
+    --log=
     -v --verbose
     -q --quiet
     -h --help
@@ -94,7 +96,7 @@ _vantorelle_candidates() {
     case $previous in
         --driver) compgen -W "${_vantorelle_drivers[*]}" -- "$word"; return ;;
         --format) compgen -W "${_vantorelle_image_formats[*]}" -- "$word"; return ;;
-        --image) compgen -f -- "$word"; return ;;
+        --image | --log) compgen -f -- "$word"; return ;;
         --adapter) return ;;
     esac
     case $word in
@@ -106,6 +108,9 @@ _vantorelle_candidates() {
             ;;
         --image=*)
             compgen -P --image= -f -- "${word#--image=}"
+            ;;
+        --log=*)
+            compgen -P --log= -f -- "${word#--log=}"
             ;;
         --adapter=*)
             ;;

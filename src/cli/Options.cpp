@@ -25,12 +25,6 @@ std::optional<Command> CommandNamed(std::string_view word) {
     return std::nullopt;
 }
 
-std::string_view NameOf(Command command) {
-    for (const auto& [name, c] : kCommands) {
-        if (c == command) return name;
-    }
-    return "";
-}
 
 // A word that is not an option: the command, then the command's own argument.
 bool TakeWord(std::string_view word, Options& options, std::string& error) {
@@ -111,7 +105,7 @@ bool SetCount(const std::string& text, Options& options, std::string& error) {
 // Options that only some commands take.
 bool CheckCombination(const Options& options, bool formatGiven, std::string& error) {
     const Command c = options.command;
-    const std::string name(NameOf(c));
+    const std::string name(CommandName(c));
     if (c == Command::Read && options.readPath.empty()) {
         error = "read needs the FILE to write the device's memory to";
     } else if (options.imagePath && c != Command::Flash && c != Command::Verify && c != Command::Station) {
@@ -120,11 +114,12 @@ bool CheckCombination(const Options& options, bool formatGiven, std::string& err
         error = "--format goes with --image";
     } else if (options.adapterSerial && (c == Command::List || c == Command::Images)) {
         error = "--adapter goes with identify, flash, read, verify or station, not with " + name;
+    } else if (options.logPath && (c == Command::List || c == Command::Images)) {
+        error = "--log goes with identify, flash, read, verify or station, not with " + name;
     } else if (options.stationSerials.size() > 1 && c != Command::Station) {
         error = "--adapter is given once, but for station, which drives several";
-    } else if ((options.allAdapters || options.count || options.logPath) && c != Command::Station) {
-        error = std::string(options.allAdapters ? "--all" : options.count ? "--count" : "--log") +
-                " goes with station, not with " + name;
+    } else if ((options.allAdapters || options.count) && c != Command::Station) {
+        error = std::string(options.allAdapters ? "--all" : "--count") + " goes with station, not with " + name;
     } else if (c == Command::Station && options.allAdapters && !options.stationSerials.empty()) {
         error = "station takes --all or --adapter SERIAL, not both";
     } else if (c == Command::Station && options.verbose) {
@@ -134,6 +129,13 @@ bool CheckCombination(const Options& options, bool formatGiven, std::string& err
 }
 
 }  // namespace
+
+std::string_view CommandName(Command command) {
+    for (const auto& [name, c] : kCommands) {
+        if (c == command) return name;
+    }
+    return "none";
+}
 
 bool ParseOptions(std::span<const std::string_view> args, Options& options, std::string& error) {
     bool formatGiven = false;
@@ -168,12 +170,12 @@ bool ParseOptions(std::span<const std::string_view> args, Options& options, std:
             options.allAdapters = true;
         } else if (TakeValue(args, i, "--count", "a number of units, 1 or more", value, error)) {
             if (!error.empty() || !SetCount(*value, options, error)) return false;
-        } else if (TakeValue(args, i, "--log", "a FILE to append one JSON line per unit to", value, error)) {
-            if (!error.empty()) return false;
-            options.logPath = value;
         } else if (TakeValue(args, i, "--image", "a FILE: a stored image or a memory dump", value, error)) {
             if (!error.empty()) return false;
             options.imagePath = value;
+        } else if (TakeValue(args, i, "--log", "a FILE to append one JSON line per run to", value, error)) {
+            if (!error.empty()) return false;
+            options.logPath = value;
         } else if (TakeValue(args, i, "--format", "stored or dump", value, error)) {
             if (!error.empty() || !SetFormat(*value, options, error)) return false;
             formatGiven = true;
@@ -218,13 +220,14 @@ Options:
                   how to read the --image FILE (default: from its size)
   --all           station: every attached adapter, and those plugged in later
   --count N       station: end after N units
-  --log FILE      station: append one JSON line per unit to FILE
   --driver NAME   adapter driver: auto (default), libftdi, d2xx or emulator
   --emulate[=SETUP]
                   use an emulated adapter and device described by SETUP
                   (e.g. device=16 or type=0x10,cpu=10,adapter=serial)
   -y, --yes       flash without asking for confirmation
   --json          print one JSON object per line for each event
+  --log FILE      append one JSON line per run to FILE (identify, flash, read,
+                  verify; station: per unit); shared safely by runs in parallel
   -v, --verbose   trace every driver call on stderr (bytes in hex, status, time)
   -q, --quiet     no progress display: only messages and the result
   -h, --help      show this text
@@ -237,9 +240,15 @@ Examples:
   vantorelle-cli verify --image backup.bin       # the device still matches it
   vantorelle-cli flash --image backup.bin        # restore it
 
-Exit status: 0 success, 1 failure reported (see the message on stderr),
-2 usage error, 3 no adapter found, 128 + the signal number when stopped:
-130 Ctrl-C, 143 SIGTERM, 129 SIGHUP.
+Exit status:
+  0    success
+  1    failed; the device was not partly written (see the message on stderr)
+  2    usage error
+  3    no adapter found
+  4    a flash failed after writing began: the device is partly written
+  129, 130, 143
+       stopped by SIGHUP, Ctrl-C or SIGTERM (128 + the signal's number);
+       the message says whether the device is partly written
 )";
 }
 
@@ -247,7 +256,7 @@ std::string CommandUsageText(Command command) {
     switch (command) {
     case Command::Identify:
         return R"(Usage: vantorelle-cli identify [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
-                              [--json] [-v] [-q]
+                              [--json] [--log FILE] [-v] [-q]
 
 Opens the adapter, identifies the device and prints the adapter used, the device's
 display name and its version line. Nothing is written to the device.
@@ -258,7 +267,7 @@ Example:
     case Command::Flash:
         return R"(Usage: vantorelle-cli flash [--yes] [--image FILE [--format stored|dump]]
                            [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
-                           [--json] [-v] [-q]
+                           [--json] [--log FILE] [-v] [-q]
 
 Identifies the device, asks for confirmation (unless --yes), then writes and
 verifies its firmware: the image the updater carries for it, or FILE. FILE is a
@@ -272,10 +281,10 @@ Examples:
 )";
     case Command::Read:
         return R"(Usage: vantorelle-cli read FILE [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
-                               [--json] [-v] [-q]
+                               [--json] [--log FILE] [-v] [-q]
 
 Identifies the device and reads its whole memory into FILE, a plain memory dump
-(the layout 'vantorelle-imagetool decode' writes). Nothing is written to the device.
+(device memory in address order). Nothing is written to the device.
 FILE appears only when the whole memory has been read.
 
 Example:
@@ -283,7 +292,7 @@ Example:
 )";
     case Command::Verify:
         return R"(Usage: vantorelle-cli verify [--image FILE [--format stored|dump]] [--adapter SERIAL]
-                            [--driver NAME | --emulate[=SETUP]] [--json] [-v] [-q]
+                            [--driver NAME | --emulate[=SETUP]] [--json] [--log FILE] [-v] [-q]
 
 Identifies the device and reads back every range a flash would write, comparing it
 with the carried image or FILE. Prints that it matches, or the first differing

@@ -26,7 +26,7 @@ struct Options {
     std::string readPath;                      // read FILE
     bool allAdapters = false;                  // station --all
     std::optional<long> count;                 // station --count N
-    std::optional<std::string> logPath;        // --log FILE: one JSON line per unit
+    std::optional<std::string> logPath;        // --log: append one record per run (station: per unit) to this file
     bool yes = false;      // flash without asking
     bool json = false;     // one JSON object per event on stdout
     bool verbose = false;  // every driver call on stderr
@@ -40,6 +40,9 @@ struct Options {
 // `error` for an unknown option or subcommand, a missing value, a second subcommand,
 // or an option the command does not take.
 bool ParseOptions(std::span<const std::string_view> args, Options& options, std::string& error);
+
+// The command's name as typed: "flash", ...; "none" for Command::None.
+std::string_view CommandName(Command command);
 
 // The --help text: every command and option.
 std::string UsageText();

@@ -60,6 +60,9 @@ struct SharedState {
     // Set when the user stopped a running flash; the flash procedures then show no
     // failure message of their own and the front end reports the interruption.
     bool FlashInterrupted = false;
+    // Set when the flash sends its first write request: from then on a run that does
+    // not complete leaves the device partly written. Cleared by FlashDevice.
+    bool DeviceWriteBegun = false;
 };
 
 }  // namespace vt

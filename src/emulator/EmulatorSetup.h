@@ -2,7 +2,7 @@
 // An emulated set-up and its one-line text form, e.g.
 //   "device=12,adapter=serial,faults=noreply@3;split@5,seed=7"
 // Comma-separated key=value pairs; numbers in decimal or 0x hex. The keys are listed
-// in the README ("Emulated set-ups").
+// in docs/emulator.md.
 
 #include <cstdint>
 #include <optional>

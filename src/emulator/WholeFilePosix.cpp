@@ -1,4 +1,5 @@
 #include "emulator/WholeFile.h"
+#include "emulator/WholeFilePosixCalls.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -13,6 +14,8 @@ namespace vt::emu {
 namespace {
 
 std::string LastError() { return std::generic_category().message(errno); }
+
+PosixFileCalls& Sys() { return PosixFileCallTable(); }
 
 // A device or a pipe at the path must never be replaced by the file (a rename would
 // do just that); a folder there makes the rename fail.
@@ -34,14 +37,14 @@ int CreateNeighbour(const std::string& path, std::string& neighbour) {
         (folder.empty() ? std::string(".") : folder.string()) + "/." + target.filename().string() + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    const int fd = Sys().makeTemporary(name.data(), O_CLOEXEC);
     neighbour = name.data();
     return fd;
 }
 
 std::string WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = Sys().write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? LastError() : "nothing could be written";
         bytes = bytes.subspan(static_cast<std::size_t>(n));
@@ -53,10 +56,15 @@ std::string WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 void GiveUsualMode(int fd) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    Sys().changeMode(fd, 0666 & ~mask);
 }
 
 }  // namespace
+
+PosixFileCalls& PosixFileCallTable() {
+    static PosixFileCalls calls{::mkostemp, ::fchmod, ::write, ::fsync, ::close, ::rename, ::unlink};
+    return calls;
+}
 
 std::string CheckFileTarget(const std::string& path) {
     if (std::error_code ignored; std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored)))
@@ -65,8 +73,8 @@ std::string CheckFileTarget(const std::string& path) {
     std::string neighbour;
     const int fd = CreateNeighbour(path, neighbour);
     if (fd < 0) return LastError();
-    ::close(fd);
-    ::unlink(neighbour.c_str());
+    Sys().close(fd);
+    Sys().unlink(neighbour.c_str());
     return {};
 }
 
@@ -78,10 +86,10 @@ std::string ReplaceFileWhole(const std::string& path, std::span<const std::uint8
     GiveUsualMode(fd);
     std::string why = WriteAll(fd, bytes);
     // On the disk before the rename makes it the file at the path.
-    if (why.empty() && ::fsync(fd) != 0) why = LastError();
-    if (::close(fd) != 0 && why.empty()) why = LastError();
-    if (why.empty() && ::rename(neighbour.c_str(), path.c_str()) != 0) why = LastError();
-    if (!why.empty()) ::unlink(neighbour.c_str());
+    if (why.empty() && Sys().sync(fd) != 0) why = LastError();
+    if (Sys().close(fd) != 0 && why.empty()) why = LastError();
+    if (why.empty() && Sys().rename(neighbour.c_str(), path.c_str()) != 0) why = LastError();
+    if (!why.empty()) Sys().unlink(neighbour.c_str());
     return why;
 }
 

@@ -1,4 +1,5 @@
 #include "emulator/WholeFile.h"
+#include "emulator/WholeFileWindowsCalls.h"
 
 #include <windows.h>
 
@@ -14,6 +15,8 @@
 
 namespace vt::emu {
 namespace {
+
+WindowsFileCalls& Sys() { return WindowsFileCallTable(); }
 
 std::string ErrnoText(int number) { return std::generic_category().message(number); }
 
@@ -75,8 +78,8 @@ HANDLE CreateNeighbour(const std::string& path, std::filesystem::path& neighbour
         const std::wstring unique = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) +
                                     L"-" + std::to_wstring(serial++);
         neighbour = folder / (L"." + target.filename().wstring() + L"." + unique);
-        const HANDLE h = CreateFileW(neighbour.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_HIDDEN, nullptr);
+        const HANDLE h = Sys().createFile(neighbour.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
     }
     return INVALID_HANDLE_VALUE;
@@ -86,7 +89,7 @@ std::string WriteAll(HANDLE h, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) return LastError();
+        if (!Sys().writeFile(h, bytes.data(), chunk, &written, nullptr)) return LastError();
         if (written == 0) return "nothing could be written";
         bytes = bytes.subspan(written);
     }
@@ -95,14 +98,19 @@ std::string WriteAll(HANDLE h, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+WindowsFileCalls& WindowsFileCallTable() {
+    static WindowsFileCalls calls{CreateFileW, WriteFile, FlushFileBuffers, CloseHandle, MoveFileExW, DeleteFileW};
+    return calls;
+}
+
 std::string CheckFileTarget(const std::string& path) {
     if (Inspect(std::filesystem::path(path)).folder) return "it is a folder";
     if (auto why = RefuseSpecialFile(path); !why.empty()) return why;
     std::filesystem::path neighbour;
     const HANDLE h = CreateNeighbour(path, neighbour);
     if (h == INVALID_HANDLE_VALUE) return LastError();
-    CloseHandle(h);
-    DeleteFileW(neighbour.c_str());
+    Sys().closeHandle(h);
+    Sys().deleteFile(neighbour.c_str());
     return {};
 }
 
@@ -113,21 +121,21 @@ std::string ReplaceFileWhole(const std::string& path, std::span<const std::uint8
     if (h == INVALID_HANDLE_VALUE) return LastError();
     std::string why = WriteAll(h, bytes);
     // On the disk before the move makes it the file at the path.
-    if (why.empty() && !FlushFileBuffers(h)) why = LastError();
-    if (!CloseHandle(h) && why.empty()) why = LastError();
+    if (why.empty() && !Sys().flush(h)) why = LastError();
+    if (!Sys().closeHandle(h) && why.empty()) why = LastError();
     if (why.empty()) {
         // A folder that took the path meanwhile: the move would only say "access denied".
         if (Inspect(std::filesystem::path(path)).folder) {
             why = ErrnoText(EISDIR);
-        } else if (!MoveFileExW(neighbour.c_str(), std::filesystem::path(path).c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        } else if (!Sys().moveFile(neighbour.c_str(), std::filesystem::path(path).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             why = LastError();
         } else {
             // The dump is an ordinary file once it has its name.
             SetFileAttributesW(std::filesystem::path(path).c_str(), FILE_ATTRIBUTE_NORMAL);
         }
     }
-    if (!why.empty()) DeleteFileW(neighbour.c_str());
+    if (!why.empty()) Sys().deleteFile(neighbour.c_str());
     return why;
 }
 

@@ -61,6 +61,11 @@ bool FlashExchange(Context& c, std::uint32_t replyLength) {
     return !FlashStopped(c) && ExchangeFrame(c, replyLength);
 }
 
+bool SendWriteRequest(Context& c) {
+    c.state.DeviceWriteBegun = true;
+    return ExchangeFrame(c, protocol::kWriteReplyLength);
+}
+
 void WriteWordBlocks(Context& c) {
     auto& s = c.state;
     const std::int32_t end = s.RangeEnd;
@@ -75,7 +80,7 @@ void WriteWordBlocks(Context& c) {
         protocol::BuildWriteRequest(s, static_cast<std::uint32_t>(address), block);
         s.ImageOffset = static_cast<std::int16_t>(s.ImageOffset + kWordBlockBytes);
         // A failed attempt resends the same frame; the offset is not moved back.
-        while (!(ExchangeFrame(c, protocol::kWriteReplyLength) && protocol::IsWriteAccepted(s))) {
+        while (!(SendWriteRequest(c) && protocol::IsWriteAccepted(s))) {
             if (!PumpEvents(c)) return;
             if (SpendBudget(s)) {
                 s.OperationResult = -1;
@@ -128,7 +133,7 @@ void WriteByteBlocks(Context& c) {
         }
         protocol::BuildWriteRequest(s, static_cast<std::uint32_t>(address), block);
         while (true) {
-            const bool linkOk = ExchangeFrame(c, protocol::kWriteReplyLength);
+            const bool linkOk = SendWriteRequest(c);
             if (linkOk && protocol::IsWriteAccepted(s)) break;
             if (!PumpEvents(c)) return;
             if (SpendBudget(s)) {

@@ -37,4 +37,8 @@ bool PumpEvents(Context& c);
 // nothing sent, once the flash has been asked to stop.
 bool FlashExchange(Context& c, std::uint32_t replyLength);
 
+// Exchanges the write request in SendBuffer and marks DeviceWriteBegun first: once a
+// write may have reached the device, a run that stops leaves it partly written.
+bool SendWriteRequest(Context& c);
+
 }  // namespace vt

@@ -26,6 +26,7 @@ void DecodeThen(Context& c, void (*plan)(Context&)) {
 
 void FlashDevice(Context& c) {
     c.state.FlashInterrupted = false;
+    c.state.DeviceWriteBegun = false;
     ShowFlashingScreen(c);
     switch (c.state.FirmwareImageId) {
     case 105:

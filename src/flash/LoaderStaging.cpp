@@ -44,7 +44,7 @@ bool StartLoader(Context& c) {
 void WriteGuardBlock(Context& c, const LoaderVariant& variant) {
     auto& s = c.state;
     protocol::BuildWriteRequest(s, kGuardWordAddress, variant.guardPattern);
-    if (!FlashExchange(c, protocol::kWriteReplyLength) || !protocol::IsWriteAccepted(s)) {
+    if (FlashStopped(c) || !SendWriteRequest(c) || !protocol::IsWriteAccepted(s)) {
         ReportFlashFailure(c, kCheckConnection);
         return;
     }

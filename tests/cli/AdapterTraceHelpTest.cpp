@@ -27,6 +27,7 @@ struct AdapterCase {
     std::string serial;
     int exitStatus;
     std::string line;  // the adapter line on stdout, or the error on stderr
+    std::string hintPart = {};  // on a failure: a part of the advice that follows
 };
 void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
 
@@ -41,6 +42,8 @@ TEST_P(CliAdapter, OpensTheAdapterWithThatSerialOrListsTheSerialsAttached) {
     } else {
         EXPECT_THAT(run.ErrLines(), Contains("vantorelle-cli: " + c.line));
         EXPECT_THAT(run.out, Not(HasSubstr("Unit A02")));
+        ASSERT_FALSE(run.ErrLines().empty());
+        EXPECT_THAT(run.ErrLines().back(), AllOf(StartsWith("vantorelle-cli: try next: "), HasSubstr(c.hintPart)));
     }
 }
 
@@ -50,17 +53,22 @@ INSTANTIATE_TEST_SUITE_P(
         AdapterCase{"OneFound", "serial", "EMU1", 0,
                     "serial link \"Vantorelle Serial Link\", serial EMU1, backend emulator (emulated adapter)"},
         AdapterCase{"OneMissing", "serial", "EMU2", 3,
-                    "no adapter with serial \"EMU2\" is attached; attached: EMU1 (serial link)"},
+                    "no adapter with serial \"EMU2\" is attached; attached: EMU1 (serial link)", "plug in"},
         AdapterCase{"TwoFound", "programmer+telemetry", "EMU2", 0,
                     "telemetry station \"Vantorelle Telemetry Station\", serial EMU2, backend emulator (emulated adapter)"},
         AdapterCase{"TwoMissing", "programmer+telemetry", "A1B2", 3,
-                    "no adapter with serial \"A1B2\" is attached; attached: EMU1 (device programmer), EMU2 (telemetry station)"},
+                    "no adapter with serial \"A1B2\" is attached; attached: EMU1 (device programmer), EMU2 (telemetry station)",
+                    "plug in"},
         AdapterCase{"ThreeFound", "programmer+programmer+serial", "EMU2", 0,
                     "device programmer \"Vantorelle Device Programmer\", serial EMU2, backend emulator (emulated adapter)"},
         AdapterCase{"ThreeMissing", "programmer+programmer+serial", "EMU4", 3,
                     "no adapter with serial \"EMU4\" is attached; attached: EMU1 (device programmer), "
-                    "EMU2 (device programmer), EMU3 (serial link)"},
-        AdapterCase{"NoneAttached", "none", "EMU1", 3, "no adapter with serial \"EMU1\" is attached; attached: none"}),
+                    "EMU2 (device programmer), EMU3 (serial link)", "plug in"},
+        AdapterCase{"NoneAttached", "none", "EMU1", 3, "no adapter with serial \"EMU1\" is attached; attached: none",
+                    "plug in"},
+        // Held by another program or not permitted: the advice is about permission, not the cable.
+        AdapterCase{"Busy", "programmer,faults=fail@FT_OpenEx:3", "EMU1", 3,
+                    "the adapter with serial \"EMU1\" is attached but cannot be opened", "udev rule"}),
     [](const auto& info) { return info.param.name; });
 
 // The JSON identification names the adapter and marks the emulated session.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "images/ImageCodec.h"
 #include "images/ResourceStore.h"
 
@@ -36,6 +38,14 @@ inline std::filesystem::path ScratchFile(const std::string& name) {
     const auto path = dir / name;
     std::filesystem::remove(path);
     return path;
+}
+
+// An event without what changes from run to run (when it was written, how long the
+// run took), to compare with an expected one.
+inline nlohmann::json Timeless(nlohmann::json event) {
+    event.erase("time");
+    event.erase("durationMs");
+    return event;
 }
 
 }  // namespace vt::test

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -119,9 +119,19 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
     const bool watchStops = options.whileStopped || options.closeOutputWhileStopped;
     int status = 0;
     bool reaped = false;
+    const auto killAt = std::chrono::steady_clock::now() + options.deadline;
     while (outOpen || errOpen) {
+        int waitMs = watchStops ? 10 : -1;
+        if (options.deadline.count() > 0 && !run.killedAtDeadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ::kill(pid, SIGKILL);
+                run.killedAtDeadline = true;
+            }
+            waitMs = waitMs < 0 ? static_cast<int>(std::max<long long>(left.count(), 0) + 1) : waitMs;
+        }
         std::array<pollfd, 2> fds{{{outOpen ? parentOut : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}}};
-        if (::poll(fds.data(), fds.size(), watchStops ? 10 : -1) < 0) {
+        if (::poll(fds.data(), fds.size(), waitMs) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -146,7 +156,11 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
                 outOpen = false;
             }
         }
-        if (errOpen && fds[1].revents != 0) errOpen = Drain(errPipe[0], run.err);
+        if (errOpen && fds[1].revents != 0) {
+            const auto before = run.err.size();
+            errOpen = Drain(errPipe[0], run.err);
+            if (options.onErrorOutput && run.err.size() != before) options.onErrorOutput(pid, run.err);
+        }
     }
     if (parentOut >= 0) ::close(parentOut);
     ::close(errPipe[0]);

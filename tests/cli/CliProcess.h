@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built vantorelle-cli as a child process and collects what it printed.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -10,6 +11,7 @@ namespace vt::test {
 
 struct CliRun {
     int exitStatus = -1;  // 128 + signal number when the child was killed by a signal
+    bool killedAtDeadline = false;  // it was still running at CliRunOptions::deadline
     std::string out;
     std::string err;
 
@@ -24,6 +26,11 @@ struct CliRunOptions {
     // Called with the child's pid and everything it has printed on stdout so far,
     // each time more arrives.
     std::function<void(pid_t, const std::string&)> onOutput;
+    // The same for stderr (on Windows called from the thread that reads it).
+    std::function<void(pid_t, const std::string&)> onErrorOutput;
+    // When set, a child still running this long after its start is killed, so that a
+    // program that hangs fails the test instead of stopping the test run.
+    std::chrono::milliseconds deadline{0};
     // NAME=value entries added to (or replacing those of) the test's environment.
     std::vector<std::string> environment;
     // Called when the child has stopped itself (the emulator's signal@N:STOP); the

@@ -134,8 +134,23 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
     Close(in.write);
 
     CliRun run;
-    std::thread errReader([&] { DrainInto(err.read, run.err, [] { return true; }); });
     const auto pid = static_cast<pid_t>(child.dwProcessId);
+    std::thread errReader([&] {
+        DrainInto(err.read, run.err, [&] {
+            if (options.onErrorOutput) options.onErrorOutput(pid, run.err);
+            return true;
+        });
+    });
+    // Ends the child when the deadline passes first; woken early once it has ended.
+    std::thread watchdog;
+    if (options.deadline.count() > 0) {
+        watchdog = std::thread([&] {
+            if (WaitForSingleObject(child.hProcess, static_cast<DWORD>(options.deadline.count())) == WAIT_TIMEOUT) {
+                run.killedAtDeadline = true;
+                TerminateProcess(child.hProcess, 128 + 9);
+            }
+        });
+    }
     DrainInto(out.read, run.out, [&] {
         if (options.onOutput) options.onOutput(pid, run.out);
         return !options.closeOutputAfterFirstOutput;
@@ -146,6 +161,7 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
     Close(err.read);
 
     WaitForSingleObject(child.hProcess, INFINITE);
+    if (watchdog.joinable()) watchdog.join();
     DWORD status = 0;
     GetExitCodeProcess(child.hProcess, &status);
     Close(child.hProcess);

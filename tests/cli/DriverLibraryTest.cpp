@@ -52,5 +52,20 @@ TEST(CliDriverLibrary, ANamedLibraryThatDoesNotLoadIsRefusedNamingIt) {
     }
 }
 
+// An empty VANTORELLE_D2XX_LIBRARY names no library: the platform's own is loaded, as
+// when it is not set at all.
+TEST(CliDriverLibrary, AnEmptyNameMeansThePlatformsLibrary) {
+    for (const auto& command : std::vector<std::vector<std::string>>{{"identify", "--driver", "d2xx"}, {"list"}}) {
+        SCOPED_TRACE(command.back());
+        const auto unset = RunCli(command);
+        CliRunOptions options;
+        options.environment = {"VANTORELLE_D2XX_LIBRARY="};
+        const auto empty = RunCli(command, options);
+        EXPECT_EQ(empty.exitStatus, unset.exitStatus);
+        EXPECT_EQ(empty.err, unset.err);
+        EXPECT_EQ(empty.out, unset.out);
+    }
+}
+
 }  // namespace
 }  // namespace vt::test

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -99,19 +101,28 @@ TEST(CliFlash, JsonGivesProgressUpToTheMaximumAndASuccessfulResult) {
     EXPECT_LE(progress.size(), 102u) << "one event per percent, not one per block";
     EXPECT_EQ(progress.back()["value"], 2212);
     EXPECT_EQ(progress.back()["max"], 2212);
-    EXPECT_EQ(last, (nlohmann::json{{"event", "result"}, {"success", true}, {"exitStatus", 0}, {"text", "Flash Complete!"}}));
+    EXPECT_EQ(last["event"], "result");
+    EXPECT_EQ(last["success"], true);
+    EXPECT_EQ(last["exitStatus"], 0);
+    EXPECT_EQ(last["deviceState"], "written");
+    EXPECT_EQ(last["text"], "Flash Complete!");
 }
 
 TEST(CliFlash, JsonReportsAFailureMessageAndTheExitStatus) {
     const auto run = RunCli({"flash", "--yes", "--json", "--emulate=device=32,faults=refuse@4-200"});
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.exitStatus, 4) << "a write was sent: the device is partly written";
     std::vector<nlohmann::json> events;
     for (const auto& line : run.OutLines()) events.push_back(nlohmann::json::parse(line));
     ASSERT_FALSE(events.empty());
+    for (auto& event : events) event = Timeless(event);
     EXPECT_THAT(events, Contains(nlohmann::json{{"event", "message"},
                                                 {"title", "Write Failure!"},
                                                 {"text", "Device write error!  Data is corrupted!"}}));
-    EXPECT_EQ(events.back(), (nlohmann::json{{"event", "result"}, {"success", false}, {"exitStatus", 1}}));
+    EXPECT_EQ(events.back()["event"], "result");
+    EXPECT_EQ(events.back()["success"], false);
+    EXPECT_EQ(events.back()["exitStatus"], 4);
+    EXPECT_EQ(events.back()["deviceState"], "partial");
+    EXPECT_EQ(events.back()["text"], "Write Failure!: Device write error!  Data is corrupted!");
 }
 
 TEST(CliFlash, WithoutATerminalOrYesRefusesAndOpensNothing) {
@@ -140,6 +151,35 @@ TEST(CliFlash, OnATerminalAsksAndADeclineWritesNothing) {
     EXPECT_EQ(ReadFile(declined), ReadFile(identified));
 }
 
+// Ctrl-C while the question waits for an answer stops the program then and there, as a
+// stop before the flash: the signal's status on a line of its own, the adapter closed,
+// nothing written.
+TEST(CliFlash, CtrlCAtTheQuestionStopsAtOnceAndWritesNothing) {
+    if (!TerminalRunsSupported()) GTEST_SKIP() << "no terminal whose bytes can be checked on this platform";
+    const auto identified = ScratchFile("question-identified.bin");
+    ASSERT_EQ(RunCli({"identify", "--emulate=device=139,dump=" + identified.string()}).exitStatus, 0);
+
+    const auto dump = ScratchFile("question-interrupted.bin");
+    CliRunOptions terminal;
+    terminal.terminal = true;  // and nothing typed: the question waits
+    terminal.deadline = std::chrono::seconds(30);
+    bool sent = false;
+    terminal.onErrorOutput = [&](pid_t pid, const std::string& err) {
+        if (sent || err.find("[y/N] ") == std::string::npos) return;
+        // Time to get from the question into the read of the answer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        InterruptCli(pid);
+        sent = true;
+    };
+    const auto run = RunCli({"flash", "--emulate=device=139,dump=" + dump.string()}, terminal);
+    ASSERT_TRUE(sent) << run.err;
+    EXPECT_FALSE(run.killedAtDeadline) << "Ctrl-C did not end the wait for an answer";
+    EXPECT_EQ(run.exitStatus, 130) << run.err;
+    ASSERT_FALSE(run.ErrLines().empty());
+    EXPECT_EQ(run.ErrLines().back(), "vantorelle-cli: interrupted by Ctrl-C; nothing was written to the device");
+    EXPECT_EQ(ReadFile(dump), ReadFile(identified)) << "the adapter was closed, the device left as it was";
+}
+
 TEST(CliFlash, OnATerminalAYesFlashesWithABarRedrawnInPlace) {
     if (!TerminalRunsSupported()) GTEST_SKIP() << "no terminal whose bytes can be checked on this platform";
     CliRunOptions terminal;
@@ -147,7 +187,7 @@ TEST(CliFlash, OnATerminalAYesFlashesWithABarRedrawnInPlace) {
     terminal.input = "y\n";
     const auto run = RunCli({"flash", "--emulate=device=139"}, terminal);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_THAT(run.out, AllOf(HasSubstr("\r["), HasSubstr("100%"), HasSubstr("elapsed"), HasSubstr("left"),
+    EXPECT_THAT(run.out, AllOf(HasSubstr("\rFlashing ["), HasSubstr("100%"), HasSubstr("elapsed"), HasSubstr("left"),
                                HasSubstr("Flash Complete!")));
     EXPECT_THAT(run.out, Not(HasSubstr("Flashing:"))) << "no log lines on a terminal";
 }

@@ -5,8 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "cli/CliFixture.h"
 #include "cli/CliProcess.h"
@@ -25,6 +30,12 @@ using ::testing::Not;
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Hex(std::size_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%04zx", value);
+    return text;
 }
 
 // A write request in a -v trace: "FT_Write 57 4d ..." ("WM").
@@ -52,6 +63,11 @@ TEST_P(CliRead, BackupEqualsTheDeviceMemory) {
     ASSERT_TRUE(std::filesystem::exists(memory));
     if (c.exitStatus != 0) {
         EXPECT_THAT(run.ErrLines(), Contains("Read Error: Error reading device!"));
+        // The advice of a device that stops answering, never that it cannot be flashed.
+        const auto silent = RunCli({"identify", "--emulate=device=12,faults=noreply@1"});
+        ASSERT_FALSE(silent.ErrLines().empty());
+        ASSERT_FALSE(run.ErrLines().empty());
+        EXPECT_EQ(run.ErrLines().back(), silent.ErrLines().back());
         EXPECT_FALSE(std::filesystem::exists(backup));
         // Appended, not "." + name: GCC 12 mistakes that concatenation for an overlapping copy.
         std::string temporary(1, '.');
@@ -61,6 +77,7 @@ TEST_P(CliRead, BackupEqualsTheDeviceMemory) {
         }
         return;
     }
+    ASSERT_FALSE(run.OutLines().empty());
     EXPECT_THAT(run.OutLines().back(), HasSubstr("bytes of"));
     const auto saved = ReadFile(backup);
     EXPECT_EQ(saved.size(), ReadFile(memory).size());
@@ -73,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadCase{"WordPlan", "device=139", 0}, ReadCase{"Plan105", "device=10,adapter=serial", 0},
                       ReadCase{"Plan106", "device=13", 0}, ReadCase{"Plan107", "device=17,adapter=telemetry", 0},
                       ReadCase{"Plan300", "device=32", 0},
+                      // Devices whose image the updater does not carry can be backed up all the same.
+                      ReadCase{"Plan301", "device=33", 0}, ReadCase{"Plan302", "device=34", 0},
                       ReadCase{"Corrupt", "device=1,faults=corrupt@10;corrupt@300", 0},
                       ReadCase{"Checksum", "device=17,faults=checksum@10-20", 0},
                       ReadCase{"Short", "device=32,faults=short@10;short@12", 0},
@@ -149,6 +168,64 @@ TEST(CliRead, CtrlCStopsItAndLeavesNoFile) {
     EXPECT_TRUE(std::filesystem::exists(memory)) << "the adapter was closed";
 }
 
+// A backup is an ordinary new file: the mode the umask leaves, never writable by
+// others whose umask forbids it, since it may be flashed back.
+TEST(CliRead, TheBackupGetsTheModeTheUmaskLeaves) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows files have no POSIX mode";
+#else
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+        SCOPED_TRACE(mask);
+        const auto backup = ScratchFile("read-mode.bin");
+        const mode_t before = ::umask(mask);  // inherited by the program
+        const auto run = RunCli({"read", backup.string(), "--emulate=device=1"});
+        ::umask(before);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        struct stat status {};
+        ASSERT_EQ(::stat(backup.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+    }
+#endif
+}
+
+// The folder goes, or a folder takes the file's place, while the device is read (the
+// emulator stops the run at exchange 500 for the change): the read fails with why, and
+// claims no file.
+TEST(CliRead, AFileThatCannotBeWrittenAfterTheReadFailsTheRun) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the run is held for the change by a signal@N:STOP, and Windows has no signals to raise";
+#else
+    const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / "read-at-end";
+    std::filesystem::remove_all(folder);
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        std::function<void()> change;
+        const char* why;
+    } cases[] = {
+        {"folder removed", folder / "gone" / "backup.bin", [&] { std::filesystem::remove_all(folder / "gone"); },
+         "No such file or directory"},
+        {"folder in the way", folder / "kept" / "backup.bin",
+         [&] { std::filesystem::create_directory(folder / "kept" / "backup.bin"); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(c.path.parent_path());
+        CliRunOptions options;
+        options.whileStopped = c.change;
+        const auto run = RunCli({"read", c.path.string(), "--emulate=device=1,faults=signal@500:STOP"}, options);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: cannot write " + c.path.string() + ": " + c.why));
+        EXPECT_THAT(run.out, Not(HasSubstr("Read ")));
+    }
+    // Nothing but what the cases made: no half-written or temporary file.
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) left.push_back(entry.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::filesystem::path>{folder / "kept", folder / "kept" / "backup.bin"}));
+#endif
+}
+
 // A backup of a device: its memory, and the version its image carries.
 std::vector<std::uint8_t> Backup(const std::string& setup, const std::filesystem::path& path) {
     const auto run = RunCli({"read", path.string(), "--emulate=" + setup});
@@ -173,7 +250,8 @@ TEST(CliVerify, MatchesItsOwnBackupAndNamesTheFirstChangedByte) {
     EXPECT_EQ(differs.exitStatus, 1);
     EXPECT_THAT(differs.err, AllOf(HasSubstr("first difference at byte 0x1234 (word 0x091a)"),
                                    HasSubstr("1 byte differs"), HasSubstr("try next")));
-    EXPECT_THAT(differs.out, HasSubstr(R"("event":"verify","matches":false)"));
+    EXPECT_THAT(differs.out, HasSubstr(R"("event":"verify","time":)"));
+    EXPECT_THAT(differs.out, HasSubstr(R"("matches":false)"));
     EXPECT_THAT(differs.out, HasSubstr(R"("firstAddress":4660,"ranges":[[4660,4660]])"));
 }
 
@@ -184,6 +262,53 @@ TEST(CliVerify, TheCarriedImageDiffersFromAnOlderFirmware) {
     EXPECT_THAT(run.err, AllOf(HasSubstr("Unit F01 does not match image 300"), HasSubstr("first difference at byte 0x3ffe")));
 }
 
+struct SpanCase {
+    const char* name;
+    std::string setup;
+    std::size_t writtenByte;    // a byte every flash of the device writes
+    std::size_t unwrittenByte;  // one it leaves to the device (no such byte: the same)
+};
+void PrintTo(const SpanCase& c, std::ostream* os) { *os << c.name; }
+
+class CliVerifySpans : public ::testing::TestWithParam<SpanCase> {};
+
+// verify compares what a flash writes and nothing else: a backup changed in a byte the
+// flash leaves to the device still matches, one changed in a written byte does not.
+// Devices whose image is not carried are verified against the file all the same.
+TEST_P(CliVerifySpans, ComparesWhatAFlashWritesAndNothingElse) {
+    const auto& c = GetParam();
+    const auto backup = ScratchFile(std::string("spans-") + c.name + ".bin");
+    const auto bytes = Backup(c.setup, backup);
+    ASSERT_FALSE(bytes.empty());
+    const struct {
+        std::size_t byte;
+        int exitStatus;
+    } changes[] = {{c.unwrittenByte, c.unwrittenByte == c.writtenByte ? 1 : 0}, {c.writtenByte, 1}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.byte);
+        auto changed = bytes;
+        changed.at(change.byte) ^= 0x01;
+        const auto file = ScratchFile(std::string("spans-changed-") + c.name + ".bin");
+        WriteFile(file, changed);
+        const auto run = RunCli({"verify", "--image", file.string(), "--emulate=" + c.setup});
+        EXPECT_EQ(run.exitStatus, change.exitStatus) << run.err;
+        if (change.exitStatus == 0) {
+            ASSERT_FALSE(run.OutLines().empty());
+            EXPECT_THAT(run.OutLines().back(), HasSubstr("matches " + file.string()));
+        } else {
+            EXPECT_THAT(run.err, HasSubstr("first difference at byte " + Hex(change.byte)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, CliVerifySpans,
+    ::testing::Values(SpanCase{"WordPlan", "device=1", 0x100, 0x100}, SpanCase{"Plan105", "device=10,adapter=serial", 40, 50},
+                      SpanCase{"Plan106", "device=13", 0x1000, 0x100}, SpanCase{"Plan107", "device=17", 0x1000, 0x100},
+                      SpanCase{"Plan300", "device=32", 0x1000, 0x100}, SpanCase{"Plan301", "device=33", 0x1000, 0x100},
+                      SpanCase{"Plan302", "device=34", 0x1000, 0x100}),
+    [](const auto& info) { return info.param.name; });
+
 struct ImageFileCase {
     const char* name;
     std::string setup;
@@ -191,6 +316,7 @@ struct ImageFileCase {
     int exitStatus;
     std::string errPart;
     bool adapterOpened;  // refused after identification, not before
+    std::vector<std::string> formatArgs = {};
 };
 void PrintTo(const ImageFileCase& c, std::ostream* os) { *os << c.name; }
 
@@ -205,7 +331,9 @@ TEST_P(CliFlashFile, FlashesWhatFitsAndRefusesTheRest) {
     const auto bytes = c.file();
     WriteFile(file, bytes);
     const auto memory = ScratchFile(std::string("image-memory-") + c.name + ".bin");
-    const auto run = RunCli({"flash", "--yes", "-v", "--image", file.string(), "--emulate=" + c.setup + ",dump=" + memory.string()});
+    std::vector<std::string> args{"flash", "--yes", "-v", "--image", file.string(), "--emulate=" + c.setup + ",dump=" + memory.string()};
+    args.insert(args.end(), c.formatArgs.begin(), c.formatArgs.end());
+    const auto run = RunCli(args);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
     EXPECT_EQ(std::filesystem::exists(memory), c.adapterOpened);
     if (c.exitStatus != 0) {
@@ -213,6 +341,7 @@ TEST_P(CliFlashFile, FlashesWhatFitsAndRefusesTheRest) {
         EXPECT_FALSE(TraceHasWrite(run));
         return;
     }
+    ASSERT_FALSE(run.OutLines().empty());
     EXPECT_EQ(run.OutLines().back(), "Flash Complete!");
     const auto image = bytes.size() == 8192 ? bytes : ImageFileMemory(bytes, ImageFileFormat::Stored);
     EXPECT_TRUE(ReadFile(memory) == image);
@@ -227,8 +356,42 @@ INSTANTIATE_TEST_SUITE_P(
                       "firmware for Unit A03 (image 101), not for Unit A02 (image 100)", true},
         ImageFileCase{"OtherCpu", "device=1", [] { return DecodedImage(100, 4096); }, 1, "CPU code 12", true},
         ImageFileCase{"OtherSize", "device=17", [] { return DecodedImage(106, 4096); }, 1, "Unit E01 has 16384", true},
-        ImageFileCase{"Short", "device=1", [] { return std::vector<std::uint8_t>(8000, 0); }, 1, "holds 8000 bytes", false}),
+        ImageFileCase{"Short", "device=1", [] { return std::vector<std::uint8_t>(8000, 0); }, 1, "holds 8000 bytes", false},
+        // --format holds the file to that form's sizes.
+        ImageFileCase{"DumpChosen", "device=1,cpu=12", [] { return DecodedImage(100, 4096); }, 0, "", true,
+                      {"--format", "dump"}},
+        ImageFileCase{"StoredChosen", "device=1,cpu=12", [] { return EncodeStoredImage(DecodedImage(100, 4096), 3); },
+                      0, "", true, {"--format", "stored"}},
+        ImageFileCase{"DumpChosenForAStoredFile", "device=1,cpu=12",
+                      [] { return EncodeStoredImage(DecodedImage(100, 4096), 3); }, 1,
+                      "expected a memory dump of 8192 or 16384 bytes", false, {"--format", "dump"}},
+        ImageFileCase{"StoredChosenForADump", "device=1,cpu=12", [] { return DecodedImage(100, 4096); }, 1,
+                      "expected a stored image of 32768 or 65536 bytes", false, {"--format", "stored"}}),
     [](const auto& info) { return info.param.name; });
+
+// An --image that names no regular file is refused at once, before the adapter opens:
+// a FIFO would otherwise keep the program waiting for a writer that never comes.
+TEST(CliFlashFile, ANameOfNoRegularFileIsRefusedAtOnce) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no FIFOs on Windows";
+#else
+    const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / "image-not-a-file";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "a-folder");
+    ASSERT_EQ(::mkfifo((folder / "a-fifo").c_str(), 0600), 0);
+    for (const auto& path : {folder / "a-fifo", folder / "a-folder", std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        const auto calls = folder / "calls.txt";
+        CliRunOptions options;
+        options.deadline = std::chrono::seconds(30);
+        const auto run = RunCli({"verify", "--image", path.string(), "--emulate=device=1,calls=" + calls.string()}, options);
+        EXPECT_FALSE(run.killedAtDeadline) << "still waiting on the file";
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_THAT(run.err, AllOf(HasSubstr("cannot read the image file " + path.string()), HasSubstr("not a regular file")));
+        EXPECT_FALSE(std::filesystem::exists(calls)) << "the adapter was opened";
+    }
+#endif
+}
 
 // A backup made by read and flashed back: the device holds it again, and the version
 // line offers the backup's version.

@@ -260,9 +260,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A box of identification runs its own event loop in a real view, so a close can
-// arrive while it is up; the adapter stays open until the box is dismissed.
-TEST_F(FormTest, CloseDuringAnIdentificationBoxWaitsForTheBox) {
-    ASSERT_TRUE(Start("device=1,faults=noreply@2"));
+// arrive while it is up; the adapter stays open until the box is dismissed, and then
+// the window goes, whether identification failed or refused the device's CPU (which
+// leaves the operation's result at success).
+struct BoxClose {
+    const char* name;
+    const char* spec;
+    const char* status;  // left on screen, never the flashing screen's note; nullptr: not idle
+};
+
+void PrintTo(const BoxClose& c, std::ostream* os) { *os << c.name; }
+
+class CloseDuringIdentificationBox : public FormTest, public ::testing::WithParamInterface<BoxClose> {};
+
+TEST_P(CloseDuringIdentificationBox, WaitsForTheBoxThenCloses) {
+    const BoxClose c = GetParam();
+    ASSERT_TRUE(Start(c.spec));
     bool refused = false;
     int closesWhileBoxUp = -1;
     view.onBox = [&](const form::Box&) {
@@ -273,9 +286,18 @@ TEST_F(FormTest, CloseDuringAnIdentificationBoxWaitsForTheBox) {
     EXPECT_TRUE(refused);
     EXPECT_EQ(closesWhileBoxUp, 0);
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.status, form::kIdlePrompt);  // not the flashing screen's note
+    if (c.status != nullptr) {
+        EXPECT_EQ(view.status, c.status);
+    }
+    EXPECT_NE(view.status, form::kCloseDeferred);
     ExpectClosed();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, CloseDuringIdentificationBox,
+    ::testing::Values(BoxClose{"silent_device", "device=1,faults=noreply@2", form::kIdlePrompt},
+                      BoxClose{"cpu_refused", "device=1,cpu=13", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A view that lets a click through while a flash pumps its events must not start a
 // second operation inside the first.

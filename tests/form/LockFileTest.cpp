@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "form/FailingFlock.h"
 #include "form/LockFile.h"
 
 namespace vt::test {
@@ -83,6 +84,8 @@ struct Scene {
     Environment environment;
     // Kept alive while the child claims: a copy that runs.
     std::optional<form::LockFile> runningCopy;
+    // Every lock the child asks the kernel for fails.
+    std::optional<FailingFlock> failingLocks;
 
     fs::path StateLock() const { return state / "vantorelle-updater" / form::LockFile::kFileName; }
     fs::path RuntimeLock() const { return runtime / form::LockFile::kFileName; }
@@ -188,6 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::permissions(s.StateLock().parent_path(), fs::perms::all, fs::perm_options::replace);
                  },
                  Outcome::Unusable, false, "writable by others"},
+        LockCase{"state_folder_writable_by_group", false,
+                 [](Scene& s) {
+                     Unset(s, "XDG_RUNTIME_DIR");
+                     MakeStateFolder(s);
+                     fs::permissions(s.StateLock().parent_path(), fs::perms::owner_all | fs::perms::group_all,
+                                     fs::perm_options::replace);
+                 },
+                 Outcome::Unusable, false, "writable by others"},
         LockCase{"fifo", false, [](Scene& s) { ASSERT_EQ(mkfifo(s.RuntimeLock().c_str(), 0600), 0); },
                  Outcome::Unusable, true, "it is a FIFO"},
         LockCase{"file_of_another_user", true,
@@ -230,7 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
                      s.runningCopy.emplace(s.runtime.string());
                      ASSERT_EQ(s.runningCopy->Claim().outcome, Outcome::Ours);
                  },
-                 Outcome::AnotherCopyRuns, true, ""}),
+                 Outcome::AnotherCopyRuns, true, ""},
+        // A lock the kernel refuses for another reason than a holder (no locks left,
+        // a file system without them) is no copy that runs: the updater starts.
+        LockCase{"lock_error", false, [](Scene& s) { s.failingLocks.emplace(ENOLCK); }, Outcome::Unusable, true,
+                 "cannot lock it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LockFile, HolderWritesItsProcessIdAndTheNextCopyIsRefusedUntilItLetsGo) {

@@ -59,6 +59,7 @@ TEST(ImageFileRefusal, AcceptsOnlyFilesForTheDevicesImageAndCpu) {
         {"a byte-addressed image", Identified(12, 15), ByteImage(8192, layout::kEndMarker), nullptr},
         {"no end marker", Identified(12, 15), ByteImage(8192, 0), "end marker"},
         {"another size", Identified(17, 16), ByteImage(8192, layout::kEndMarker), "8192 bytes of memory, Unit E01 has 16384"},
+        {"a larger size", Identified(12, 15), ByteImage(16384, layout::kEndMarker), "16384 bytes of memory, Unit C01 has 8192"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

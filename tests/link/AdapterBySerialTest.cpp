@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "emulator/EmulatedRig.h"
+#include "support/ForwardingDriver.h"
 
 using namespace vt;
 using vt::emu::RecordedCall;
 using vt::test::EmulatedRig;
+using vt::test::ForwardingDriver;
 
 namespace {
 
@@ -61,14 +63,41 @@ TEST(OpenAdapterBySerial, OpensTheChosenOneAndTouchesNoOther) {
     }
 }
 
-// An adapter that cannot say what it is would be configured blind: it is closed again.
+// Tells the description of another maker's bridge for every adapter it opens.
+class ForeignDescription : public ForwardingDriver {
+public:
+    using ForwardingDriver::ForwardingDriver;
+    FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept override {
+        const FtStatus status = ForwardingDriver::FT_GetDeviceInfo(h, description, serial);
+        description = "USB Serial Converter";
+        return status;
+    }
+};
+
+// An adapter that cannot say what it is, or says it is none of ours, would be
+// configured blind: it is closed again and the open fails with a status of its own.
 TEST(OpenAdapterBySerial, ClosesAnAdapterWhoseKindItCannotLearn) {
-    EmulatedRig rig("adapter=serial,faults=fail@FT_GetDeviceInfo:17");
-    OpenAdapterBySerial(rig.context, "EMU1");
-    EXPECT_EQ(rig.State().LinkStatus, FT_NOT_SUPPORTED);
-    EXPECT_EQ(rig.State().AdapterHandle, nullptr);
-    EXPECT_FALSE(rig.Emu().IsOpen());
-    EXPECT_EQ(rig.Emu().Calls().back().name, "FT_Close");
+    const struct {
+        const char* name;
+        const char* faults;
+        bool foreign;
+        FtStatus status;
+    } cases[] = {
+        {"no device information", ",faults=fail@FT_GetDeviceInfo:17", false, FT_NOT_SUPPORTED},
+        {"another maker's bridge", "", true, FT_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatedRig rig(std::string("adapter=serial") + c.faults);
+        ForeignDescription foreign(rig.Emu());
+        Context context(c.foreign ? static_cast<AdapterDriver&>(foreign) : rig.Emu(), rig.screen, rig.context.resources);
+        OpenAdapterBySerial(context, "EMU1");
+        EXPECT_EQ(context.state.LinkStatus, c.status);
+        EXPECT_EQ(context.state.AdapterHandle, nullptr);
+        EXPECT_EQ(context.state.AdapterKind, kNoAdapter);
+        EXPECT_FALSE(rig.Emu().IsOpen());
+        EXPECT_EQ(rig.Emu().Calls().back().name, "FT_Close");
+    }
 }
 
 }  // namespace

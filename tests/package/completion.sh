@@ -30,8 +30,7 @@ expect "vantorelle-cli flash --y" --yes
 expect "vantorelle-cli help " identify flash read verify list images station help
 expect "vantorelle-cli help v" verify
 expect "vantorelle-cli read -" --adapter --adapter= --image --image= --format --format= --driver --driver= \
-    --emulate --emulate= -y --yes --json -v --verbose -q --quiet -h --help --version --all --count --count= \
-    --log --log=
+    --emulate --emulate= -y --yes --json --log --log= -v --verbose -q --quiet -h --help --version --all --count --count=
 expect "vantorelle-cli flash --format " stored dump
 expect "vantorelle-cli flash --format=d" dump
 expect "vantorelle-cli flash --adapter " # serials are not listed

@@ -1,0 +1,98 @@
+// The run log's record and appender, called directly.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/CliFixture.h"
+#include "cli/RunLog.h"
+#include "cli/RunRecord.h"
+#include "cli/Sha256.h"
+
+namespace vt::test {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace vt::cli;
+
+std::vector<std::string> Lines(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(RunRecord, CarriesTheResultAndWhatWasFlashedOntoWhat) {
+    RunResult result{"flash", 4, DeviceState::Partial, "Write Failure!: Device write error!  Data is corrupted!",
+                     std::chrono::milliseconds(1234), "EMU1", "Receiver RX-6"};
+    RunDetails details{"bench-3", 101, "", Sha256Hex({}), 0x24, 0x31, "device programmer",
+                       "Vantorelle Device Programmer", "emulator", true};
+    const auto record = nlohmann::json::parse(RunRecordLine(result, details));
+    EXPECT_EQ(record["event"], "result");
+    EXPECT_EQ(record["operation"], "flash");
+    EXPECT_EQ(record["success"], false);
+    EXPECT_EQ(record["exitStatus"], 4);
+    EXPECT_EQ(record["deviceState"], "partial");
+    EXPECT_EQ(record["durationMs"], 1234);
+    EXPECT_EQ(record["adapterSerial"], "EMU1");
+    EXPECT_EQ(record["deviceName"], "Receiver RX-6");
+    EXPECT_EQ(record["host"], "bench-3");
+    EXPECT_EQ(record["image"]["id"], 101);
+    EXPECT_TRUE(record["image"]["file"].is_null());
+    // SHA-256 of no bytes, as sha256sum prints it.
+    EXPECT_EQ(record["image"]["sha256"], "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(record["installedVersion"]["text"], "2.4");
+    EXPECT_EQ(record["offeredVersion"]["text"], "3.1");
+    EXPECT_EQ(record["adapter"]["serial"], "EMU1");
+    EXPECT_TRUE(std::regex_match(record["time"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+}
+
+TEST(RunRecord, TimeIsUtcWithMilliseconds) {
+    using namespace std::chrono;
+    const sys_days day = year{2026} / December / 13;
+    EXPECT_EQ(UtcTimestamp(day + hours(9) + minutes(41) + seconds(7) + milliseconds(5)), "2026-12-13T09:41:07.005Z");
+    EXPECT_EQ(UtcTimestamp(day - milliseconds(1)), "2026-12-12T23:59:59.999Z");
+}
+
+TEST(RunLog, AppendsWholeLinesAndNeverTruncates) {
+    const auto path = ScratchFile("run-log-append.jsonl");
+    std::ofstream(path) << "{\"kept\":true}\n";
+    std::string error;
+    ASSERT_TRUE(AppendRunRecord(path.string(), R"({"n":1})", error)) << error;
+    const auto log = RunLog::Open(path.string(), error);
+    ASSERT_TRUE(log) << error;
+    ASSERT_TRUE(log->Append(R"({"n":2})", error)) << error;
+    EXPECT_EQ(Lines(path), (std::vector<std::string>{R"({"kept":true})", R"({"n":1})", R"({"n":2})"}));
+}
+
+#ifndef _WIN32
+TEST(RunLog, CreatesAMissingFileReadableByAll) {
+    const auto path = ScratchFile("run-log-new.jsonl");
+    const mode_t before = ::umask(022);
+    std::string error;
+    EXPECT_TRUE(AppendRunRecord(path.string(), "{}", error)) << error;
+    ::umask(before);
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(path).permissions() & perms::all,
+              perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+}
+#endif
+
+TEST(RunLog, OneThatCannotBeOpenedSaysWhichAndWhy) {
+    const auto folder = ScratchFile("run-log-folder");
+    std::filesystem::create_directories(folder);
+    for (const auto& path : {folder, folder / "missing" / "log.jsonl"}) {
+        std::string error;
+        EXPECT_FALSE(RunLog::Open(path.string(), error));
+        EXPECT_THAT(error, HasSubstr(path.string()));
+    }
+}
+
+}  // namespace
+}  // namespace vt::test
