@@ -1,12 +1,9 @@
 #include "cli/Station.h"
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <set>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/AdapterChoice.h"
 #include "cli/ExitStatus.h"
@@ -22,22 +19,6 @@ using Clock = std::chrono::steady_clock;
 // How often the main thread looks for stop requests, and for new adapters under --all.
 constexpr std::chrono::milliseconds kMainTick{200};
 constexpr std::chrono::seconds kDiscoveryInterval{1};
-
-std::string Utc(std::chrono::system_clock::time_point when) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-#if defined(_WIN32)
-    gmtime_s(&tm, &seconds);
-#else
-    gmtime_r(&seconds, &tm);
-#endif
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
-    char full[48];
-    std::snprintf(full, sizeof full, "%s.%03dZ", text, static_cast<int>(ms % 1000));
-    return full;
-}
 
 // The serials of the attached adapters of the three kinds, in the backend's order.
 std::vector<AdapterListing> OurAdapters(AdapterDriver& driver) {
@@ -161,8 +142,8 @@ void Station::Handle(StationEvent event) {
     if (event.kind == StationEventKind::UnitDone) {
         const UnitRecord& unit = *event.unit;
         ++units_;
-        ++(unit.success ? totals_.ok : totals_.failed);
-        if (unit.deviceState == "partial") ++totals_.partial;
+        ++(unit.Success() ? totals_.ok : totals_.failed);
+        if (unit.result.deviceState == DeviceState::Partial) ++totals_.partial;
         std::string error;
         if (log_ != nullptr && !log_->Write(unit, error) && !logFailed_) {
             // Units go on being flashed; the operator learns that the log is short.
@@ -175,7 +156,10 @@ void Station::Handle(StationEvent event) {
         }
     }
     display_.Show(event, totals_);
-    if (event.kind == StationEventKind::AdapterLost) lost_.insert(event.serial);
+    // Taken up again under --all only once it was seen missing.
+    if (event.kind == StationEventKind::AdapterLost || event.kind == StationEventKind::AdapterFailed) {
+        lost_.insert(event.serial);
+    }
     if (event.kind == StationEventKind::AdapterLost || event.kind == StationEventKind::AdapterClosed ||
         event.kind == StationEventKind::AdapterFailed) {
         Ended(event.serial);
@@ -198,6 +182,7 @@ void Station::Discover() {
 
 int Station::ExitStatus() const {
     if (InterruptRequested()) return FirstInterrupt().exitStatus;
+    if (totals_.partial > 0) return kExitPartlyWritten;
     if (totals_.failed > 0 || logFailed_) return kExitFailure;
     if (!countReached_ && units_ == 0 && !settings_.all) return kExitNoAdapter;
     return kExitSuccess;
@@ -234,27 +219,6 @@ int RunStation(const StationSettings& settings, const DriverFactory& makeDriver,
                UnitLog* log) {
     Station station(settings, makeDriver, display, log);
     return station.Run();
-}
-
-std::string UnitRecordLine(const UnitRecord& u) {
-    nlohmann::ordered_json line{
-        {"time", Utc(u.started + u.duration)},
-        {"operation", "station"},
-        {"adapterSerial", u.adapterSerial},
-        {"adapterKind", u.adapterKind},
-        {"backend", u.backend},
-        {"deviceName", u.deviceName},
-        {"typeCode", u.typeCode < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(u.typeCode)},
-        {"versionBefore", u.versionBefore},
-        {"versionAfter", u.versionAfter},
-        {"image", u.image},
-        {"success", u.success},
-        {"text", u.outcome},
-        {"deviceState", u.deviceState},
-        {"startedAt", Utc(u.started)},
-        {"durationMs", u.duration.count()},
-    };
-    return line.dump();
 }
 
 }  // namespace vt::cli

@@ -46,7 +46,4 @@ using DriverFactory = std::function<std::unique_ptr<AdapterDriver>(std::string& 
 int RunStation(const StationSettings& settings, const DriverFactory& makeDriver, StationDisplay& display,
                UnitLog* log);
 
-// One JSON line of a unit record, as the log keeps it.
-std::string UnitRecordLine(const UnitRecord& record);
-
 }  // namespace vt::cli

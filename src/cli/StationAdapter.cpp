@@ -1,9 +1,11 @@
 #include "cli/StationAdapter.h"
 
 #include "cli/AdapterChoice.h"
+#include "cli/ExitStatus.h"
+#include "cli/RunLog.h"
+#include "cli/Sha256.h"
 #include "flash/FlashDevice.h"
 #include "identify/CheckDevice.h"
-#include "identify/VersionText.h"
 #include "images/ResourceStore.h"
 #include "link/VDPModule.h"
 #include "protocol/Frames.h"
@@ -17,8 +19,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLinkErrorsOfALostAdapter = 2;
 // The same for a unit: it is gone when two hellos in a row go unanswered.
 constexpr int kUnansweredHellosOfAGoneUnit = 2;
-
-std::string VersionText(int versionByte) { return FormatVersion(versionByte); }
 
 }  // namespace
 
@@ -67,8 +67,8 @@ void StationAdapter::Run() {
                       std::nullopt});
         return;
     }
-    kindName_ = AdapterKindName(static_cast<AdapterKindCode>(context_.state.AdapterKind));
-    events_.Push({StationEventKind::AdapterReady, serial_, 0, kindName_, std::nullopt});
+    adapter_ = DescribeOpenAdapter(context_);
+    events_.Push({StationEventKind::AdapterReady, serial_, 0, adapter_.kind, std::nullopt});
     Loop();
     CloseAdapter(context_);
     if (!gone_) events_.Push({StationEventKind::AdapterClosed, serial_, 0, driver_->CloseFailure(), std::nullopt});
@@ -79,7 +79,7 @@ void StationAdapter::Loop() {
         events_.Push({StationEventKind::Waiting, serial_, 0, {}, std::nullopt});
         if (!WaitForUnit() || !control_.TakeUnit()) return;
         UnitRecord record = ServeUnit();
-        const bool failed = !record.success;
+        const bool failed = !record.Success();
         events_.Push({StationEventKind::UnitDone, serial_, 0, {}, std::move(record)});
         WaitForUnitToGo(failed);
         if (gone_) return;
@@ -145,34 +145,52 @@ void StationAdapter::WaitForUnitToGo(bool failed) {
 
 UnitRecord StationAdapter::ServeUnit() {
     UnitRecord record;
-    record.adapterSerial = serial_;
-    record.adapterKind = kindName_;
-    record.backend = driver_->Name();
-    record.started = std::chrono::system_clock::now();
+    RunResult& result = record.result;
+    result.operation = "station";
+    result.adapterSerial = serial_;
     const auto start = Clock::now();
     screen_.Reset();
     auto& s = context_.state;
     s.FlashInterrupted = false;
+    s.DeviceWriteBegun = false;
     const std::string refused = Identify();
-    if (s.DeviceTypeCode != 0 || !screen_.DeviceName().empty()) record.typeCode = s.DeviceTypeCode;
-    record.deviceName = screen_.DeviceName();
-    record.deviceState = "unchanged";
+    result.deviceName = screen_.DeviceName();
+    record.details = Details();
     if (!refused.empty()) {
-        record.outcome = refused;
+        result.exitStatus = kExitFailure;
+        result.text = refused;
     } else {
-        record.versionBefore = VersionText(s.InstalledVersion);
-        record.image = image_ ? image_->path : "image " + std::to_string(s.FirmwareImageId);
         Flash(record);
     }
-    if (record.deviceState == "unchanged" && !record.versionBefore.empty()) record.versionAfter = record.versionBefore;
-    record.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    result.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     return record;
+}
+
+RunDetails StationAdapter::Details() const {
+    const auto& s = context_.state;
+    RunDetails details;
+    details.host = HostName();
+    details.adapterKind = adapter_.kind;
+    details.adapterDescription = adapter_.description;
+    details.backend = adapter_.backend;
+    details.emulated = adapter_.emulated;
+    // Only a device that reached the ready screen has versions to tell.
+    if (!screen_.ReadyShown()) return details;
+    details.installedVersion = s.InstalledVersion;
+    details.offeredVersion = s.ImageVersion;
+    if (image_) {
+        details.imageFile = image_->path;
+        details.imageSha256 = image_->sha256;
+    } else {
+        details.imageId = s.FirmwareImageId;
+        if (const auto stored = BuiltInResources().FindImage(s.FirmwareImageId)) details.imageSha256 = Sha256Hex(*stored);
+    }
+    return details;
 }
 
 std::string StationAdapter::Identify() {
     auto& s = context_.state;
     s.OperationResult = 0;
-    s.DeviceTypeCode = 0;
     CheckDevice(context_);
     if (!screen_.Message().empty()) return screen_.Message();
     if (screen_.Unloaded()) return "USB Error: USB Connection Failure!";
@@ -192,24 +210,26 @@ std::string StationAdapter::Identify() {
 
 void StationAdapter::Flash(UnitRecord& record) {
     auto& s = context_.state;
+    RunResult& result = record.result;
     s.OperationResult = 0;
     FlashDevice(context_);
     if (s.OperationResult == 0) {
-        record.success = true;
-        record.outcome = "Flash Complete!";
-        record.deviceState = "written";
-        record.versionAfter = VersionText(s.ImageVersion);
+        result.exitStatus = kExitSuccess;
+        result.deviceState = DeviceState::Written;
+        result.text = "Flash Complete!";
         return;
     }
-    // Once the flash has begun the device may hold part of the new image: it must be
-    // flashed again before use, whatever the failure.
-    record.deviceState = "partial";
+    // Once a write request went out the device may hold part of the new image.
+    result.deviceState = s.DeviceWriteBegun ? DeviceState::Partial : DeviceState::Unchanged;
+    result.exitStatus = s.DeviceWriteBegun ? kExitPartlyWritten : kExitFailure;
     if (s.FlashInterrupted) {
-        record.outcome = "Flash Interrupted: The flash was stopped part-way and the device is partly written!";
+        result.text = s.DeviceWriteBegun
+                          ? "Flash Interrupted: The flash was stopped part-way and the device is partly written!"
+                          : "Flash Interrupted: the flash was stopped before its first write; nothing was written";
     } else if (!screen_.Message().empty()) {
-        record.outcome = screen_.Message();
+        result.text = screen_.Message();
     } else {
-        record.outcome = "the flash failed without a message";
+        result.text = "the flash failed without a message";
     }
 }
 

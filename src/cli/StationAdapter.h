@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/ImageFileOption.h"
+#include "cli/Reporter.h"
 #include "cli/StationEvents.h"
 #include "core/Context.h"
 #include "core/Screen.h"
@@ -78,6 +79,8 @@ private:
     // Identification, and the --image file's checks; the reason it failed, or "".
     std::string Identify();
     void Flash(UnitRecord& record);
+    // The run log's details of the unit just served.
+    RunDetails Details() const;
     void AdapterGone(std::string why);
 
     std::string serial_;
@@ -88,7 +91,7 @@ private:
     StationScreen screen_;
     OverlayResourceStore resources_;
     Context context_;
-    std::string kindName_;
+    AdapterIdentity adapter_;
     int linkErrorsInARow_ = 0;
     bool gone_ = false;
 };

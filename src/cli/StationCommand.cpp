@@ -1,36 +1,28 @@
 #include "cli/StationCommand.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
+#include "cli/RunLog.h"
+#include "cli/RunRecord.h"
 #include "cli/Station.h"
 #include "cli/Terminal.h"
 
 namespace vt::cli {
 namespace {
 
-// The unit records, one JSON line each, appended to the file.
-class FileUnitLog final : public UnitLog {
+// The unit records in the run log: one line per unit, as a device command's run.
+class RunLogOfUnits final : public UnitLog {
 public:
-    explicit FileUnitLog(const std::string& path) : path_(path), out_(path, std::ios::app | std::ios::binary) {}
-
-    bool Ready() const { return out_.is_open(); }
+    explicit RunLogOfUnits(std::unique_ptr<RunLog> log) : log_(std::move(log)) {}
     bool Write(const UnitRecord& record, std::string& error) override {
-        // One line goes out whole: built first, then written and flushed at once.
-        const std::string line = UnitRecordLine(record) + "\n";
-        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-        out_.flush();
-        if (out_) return true;
-        error = "cannot append to " + path_;
-        return false;
+        return log_->Append(RunRecordLine(record.result, record.details), error);
     }
 
 private:
-    std::string path_;
-    std::ofstream out_;
+    std::unique_ptr<RunLog> log_;
 };
 
 bool NoColourAsked() {
@@ -58,13 +50,15 @@ int RunStationCommand(const Options& options) {
             return kExitFailure;
         }
     }
-    std::unique_ptr<FileUnitLog> log;
+    // A station asked to keep a log that cannot fails before any adapter opens.
+    std::unique_ptr<RunLogOfUnits> log;
     if (options.logPath) {
-        log = std::make_unique<FileUnitLog>(*options.logPath);
-        if (!log->Ready()) {
-            display->Note("cannot open the log " + *options.logPath + " for appending; no adapter was opened");
-            return kExitUsage;
+        auto runLog = RunLog::Open(*options.logPath, error);
+        if (!runLog) {
+            display->Note(error + "; no adapter was opened");
+            return kExitFailure;
         }
+        log = std::make_unique<RunLogOfUnits>(std::move(runLog));
     }
     // An emulated station keeps the pace of the real one unless told otherwise: at
     // instant speed its idle adapters would spin through virtual time.

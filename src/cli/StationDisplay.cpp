@@ -8,7 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/JsonReporter.h"
-#include "cli/Station.h"
+#include "cli/RunRecord.h"
+#include "identify/VersionText.h"
 
 namespace vt::cli {
 namespace {
@@ -27,12 +28,19 @@ std::string TotalsText(const StationTotals& t) {
     return text;
 }
 
-// "Unit A02 v2.3 -> v2.4: done OK (10.4 s)" or "Unit A02: FAILED: <why>, device partly written".
+std::string VersionOf(const std::optional<int>& versionByte) {
+    return versionByte ? std::string("v").append(FormatVersion(*versionByte)) : std::string("v?");
+}
+
+// "Unit A02 v2.3 -> v2.4: done OK (10.4 s)" or "Unit A02: FAILED: <why> (device partly written)".
 std::string UnitText(const UnitRecord& u) {
-    std::string text = u.deviceName.empty() ? "unit" : u.deviceName;
-    if (u.success) return text + " v" + u.versionBefore + " -> v" + u.versionAfter + ": done OK (" + Seconds(u.duration) + ")";
-    text += ": FAILED: " + u.outcome;
-    if (u.deviceState == "partial") text += " (device partly written)";
+    std::string text = u.result.deviceName.empty() ? "unit" : u.result.deviceName;
+    if (u.Success()) {
+        return text + " " + VersionOf(u.details.installedVersion) + " -> " + VersionOf(u.details.offeredVersion) +
+               ": done OK (" + Seconds(u.result.duration) + ")";
+    }
+    text += ": FAILED: " + u.result.text;
+    if (u.result.deviceState == DeviceState::Partial) text += " (device partly written)";
     return text;
 }
 
@@ -88,7 +96,7 @@ public:
         line.state = StateText(e);
         line.colour = ColourOf(e);
         if (e.kind == StationEventKind::UnitDone) {
-            ++(e.unit->success ? line.ok : line.failed);
+            ++(e.unit->Success() ? line.ok : line.failed);
             if (!colour_) bell_ = true;
         }
         Redraw(totals);
@@ -124,7 +132,7 @@ private:
         if (!colour_) return "";
         switch (e.kind) {
         case StationEventKind::UnitDone:
-            return e.unit->success ? "\x1b[1;32m" : "\x1b[1;31m";
+            return e.unit->Success() ? "\x1b[1;32m" : "\x1b[1;31m";
         case StationEventKind::UnitStays:
         case StationEventKind::AdapterFailed:
         case StationEventKind::AdapterLost:
@@ -190,7 +198,7 @@ public:
 
     void Show(const StationEvent& e, const StationTotals&) override {
         if (e.kind == StationEventKind::UnitDone) {
-            Json unit = Json::parse(UnitRecordLine(*e.unit));
+            Json unit = Json::parse(RunRecordLine(e.unit->result, e.unit->details));
             unit["event"] = "unit";
             WriteJsonLine(out_, unit);
             return;

@@ -13,23 +13,16 @@
 #include <optional>
 #include <string>
 
+#include "cli/RunRecord.h"
+
 namespace vt::cli {
 
-// One unit's record, as the log keeps it.
+// One unit's record: what the run log keeps of a run, per unit.
 struct UnitRecord {
-    std::string adapterSerial;
-    std::string adapterKind;  // "device programmer", ...
-    std::string backend;
-    std::string deviceName;   // empty when identification did not get that far
-    int typeCode = -1;        // -1 when unknown
-    std::string versionBefore;  // "2.3", or empty when unknown
-    std::string versionAfter;   // what the device holds now: the new version once written
-    std::string image;          // "image 100" or the --image file; empty when none was chosen
-    bool success = false;
-    std::string outcome;      // "Flash Complete!", or the message that ended the unit
-    std::string deviceState;  // "unchanged", "partial" or "written"
-    std::chrono::system_clock::time_point started;
-    std::chrono::milliseconds duration{0};
+    RunResult result;    // operation "station"; exit status 0, 1 or 4 as a flash's
+    RunDetails details;  // host, image, versions, adapter
+
+    bool Success() const { return result.exitStatus == 0; }
 };
 
 enum class StationEventKind {

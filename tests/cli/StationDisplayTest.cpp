@@ -22,14 +22,15 @@ using ::testing::Not;
 
 cli::UnitRecord Unit(const char* serial, bool ok) {
     cli::UnitRecord u;
-    u.adapterSerial = serial;
-    u.deviceName = "Unit A02";
-    u.versionBefore = "2.3";
-    u.versionAfter = ok ? "2.4" : "";
-    u.success = ok;
-    u.outcome = ok ? "Flash Complete!" : "Write Failure!: Device write error!  Data is corrupted!";
-    u.deviceState = ok ? "written" : "partial";
-    u.duration = std::chrono::milliseconds(10400);
+    u.result.operation = "station";
+    u.result.adapterSerial = serial;
+    u.result.deviceName = "Unit A02";
+    u.details.installedVersion = 0x23;
+    u.details.offeredVersion = 0x24;
+    u.result.exitStatus = ok ? 0 : 4;
+    u.result.text = ok ? "Flash Complete!" : "Write Failure!: Device write error!  Data is corrupted!";
+    u.result.deviceState = ok ? cli::DeviceState::Written : cli::DeviceState::Partial;
+    u.result.duration = std::chrono::milliseconds(10400);
     return u;
 }
 
@@ -52,7 +53,7 @@ std::string Play(cli::StationDisplayKind kind, bool colour) {
     auto display = cli::MakeStationDisplay(kind, colour, out, err);
     cli::StationTotals totals;
     for (const auto& e : Story()) {
-        if (e.unit) ++(e.unit->success ? totals.ok : totals.failed), totals.partial += !e.unit->success;
+        if (e.unit) ++(e.unit->Success() ? totals.ok : totals.failed), totals.partial += !e.unit->Success();
         display->Show(e, totals);
     }
     display->Finish(totals, "");

@@ -23,6 +23,7 @@ namespace {
 
 using cli::StationEvent;
 using cli::StationEventKind;
+using cli::DeviceState;
 using cli::UnitRecord;
 using ::testing::HasSubstr;
 
@@ -84,7 +85,7 @@ struct StationRun {
     std::vector<UnitRecord> RecordsOf(const std::string& serial) const {
         std::vector<UnitRecord> of;
         for (const auto& r : log.records) {
-            if (r.adapterSerial == serial) of.push_back(r);
+            if (r.result.adapterSerial == serial) of.push_back(r);
         }
         return of;
     }
@@ -197,36 +198,41 @@ TEST(Station, FourAdaptersOfTwentyFiveUnitsWithFaultsEndWithOneTrueRecordPerUnit
             const PlannedUnit& planned = plans[a][u];
             const auto before = emu::DeviceProfile(planned.key).memory;
             ASSERT_EQ(seen[u].key, planned.key);
-            EXPECT_EQ(r.success, r.deviceState == "written");
-            if (r.success) {
+            EXPECT_EQ(r.Success(), r.result.deviceState == DeviceState::Written);
+            if (r.Success()) {
                 const auto row = FindCatalogueRow(planned.key);
                 EXPECT_TRUE(HoldsImage(seen[u].memory, before, ImageOf(planned.key), row->imageId))
                     << "reported OK but does not hold its image";
             }
-            if (r.deviceState == "unchanged") {
+            if (r.result.deviceState == DeviceState::Unchanged) {
                 EXPECT_EQ(seen[u].memory, before);
             }
             switch (planned.plan) {
             case Plan::Clean:
-                EXPECT_TRUE(r.success) << r.outcome;
+                EXPECT_TRUE(r.Success()) << r.result.text;
                 break;
             case Plan::Silent:
             case Plan::Unsupported:
-                EXPECT_EQ(r.deviceState, "unchanged") << r.outcome;
+                EXPECT_EQ(r.result.deviceState, DeviceState::Unchanged) << r.result.text;
+                EXPECT_EQ(r.result.exitStatus, 1);
                 break;
             case Plan::WriteFailure:
+                EXPECT_EQ(r.result.deviceState, DeviceState::Partial) << r.result.text;
+                EXPECT_EQ(r.result.exitStatus, 4);
+                break;
             case Plan::TakenAway:
             case Plan::Unplugs:
-                EXPECT_EQ(r.deviceState, "partial") << r.outcome;
+                // Partial once a write went out; unchanged (and so, untouched) before.
+                EXPECT_FALSE(r.Success()) << r.result.text;
                 break;
             case Plan::RandomFaults:
                 break;
             }
             if (planned.plan == Plan::Unsupported) {
-                EXPECT_THAT(r.outcome, HasSubstr("Device not currently supported for upgrading!"));
+                EXPECT_THAT(r.result.text, HasSubstr("Device not currently supported for upgrading!"));
             }
-            ++(r.success ? ok : failed);
-            partial += r.deviceState == "partial";
+            ++(r.Success() ? ok : failed);
+            partial += r.result.deviceState == DeviceState::Partial;
         }
     }
     EXPECT_TRUE(run.Saw(StationEventKind::AdapterLost, "EMU3"));
@@ -235,7 +241,7 @@ TEST(Station, FourAdaptersOfTwentyFiveUnitsWithFaultsEndWithOneTrueRecordPerUnit
     EXPECT_EQ(run.display.finished.failed, failed);
     EXPECT_EQ(run.display.finished.partial, partial);
     EXPECT_GT(ok, 40);
-    EXPECT_EQ(run.status, failed > 0 ? 1 : 0);
+    EXPECT_EQ(run.status, partial > 0 ? 4 : failed > 0 ? 1 : 0);
 }
 
 TEST(Station, AUnitThatStaysAfterAFailureIsNotFlashedAgainUntilItWasTakenAway) {
@@ -244,9 +250,9 @@ TEST(Station, AUnitThatStaysAfterAFailureIsNotFlashedAgainUntilItWasTakenAway) {
     StationRun run;
     RunStation(run, "units=1@600(refuse@40-400;stay@5000),9@600", settings);
     ASSERT_EQ(run.log.records.size(), 2u);
-    EXPECT_EQ(run.log.records[0].deviceState, "partial");
-    EXPECT_TRUE(run.log.records[1].success) << run.log.records[1].outcome;
-    EXPECT_EQ(run.log.records[1].deviceName, FindCatalogueRow(9)->displayName);
+    EXPECT_EQ(run.log.records[0].result.deviceState, DeviceState::Partial);
+    EXPECT_TRUE(run.log.records[1].Success()) << run.log.records[1].result.text;
+    EXPECT_EQ(run.log.records[1].result.deviceName, FindCatalogueRow(9)->displayName);
     EXPECT_TRUE(run.Saw(StationEventKind::UnitStays, "EMU1"));
 }
 
@@ -311,6 +317,8 @@ TEST(Station, SignalDuringAFourAdapterRunClosesEveryAdapterAndRecordsThePartlyWr
         const auto record = nlohmann::json::parse(line);
         EXPECT_EQ(record["deviceState"], "partial");
         EXPECT_EQ(record["success"], false);
+        EXPECT_EQ(record["operation"], "station");
+        EXPECT_EQ(record["exitStatus"], 4);
         EXPECT_THAT(record["text"].get<std::string>(), HasSubstr("Flash Interrupted"));
     }
     EXPECT_THAT(run.out, HasSubstr("Total: 0 OK, 4 failed (4 partly written"));
