@@ -26,8 +26,6 @@ _vantorelle_cli_options=(
     --all
     --count
     --count=
-    --log
-    --log=
     --driver
     --driver=
     --emulate

@@ -5,6 +5,7 @@
 #include "cli/RunLog.h"
 #include "cli/Sha256.h"
 #include "flash/FlashDevice.h"
+#include "flash/ReadBack.h"
 #include "identify/CheckDevice.h"
 #include "images/ResourceStore.h"
 #include "link/VDPModule.h"
@@ -51,7 +52,7 @@ StationAdapter::StationAdapter(std::string serial, std::unique_ptr<AdapterDriver
                                const std::optional<ImageFile>& image, StationEventQueue& events,
                                StationControl& control)
     : serial_(std::move(serial)),
-      driver_(std::move(driver)),
+      driver_(std::make_unique<SilenceWatchDriver>(std::move(driver))),
       image_(image),
       events_(events),
       control_(control),
@@ -212,7 +213,17 @@ void StationAdapter::Flash(UnitRecord& record) {
     auto& s = context_.state;
     RunResult& result = record.result;
     s.OperationResult = 0;
+    const int shortReadsBefore = driver_->ShortReads();
     FlashDevice(context_);
+    // A unit taken away mid-flash and another put in its place before the flash gave
+    // up would take the rest of the blocks and pass their checks: read it all back.
+    if (s.OperationResult == 0 && driver_->ShortReads() != shortReadsBefore && !HoldsWholeImage()) {
+        result.exitStatus = kExitPartlyWritten;
+        result.deviceState = DeviceState::Partial;
+        result.text = "the unit went silent during the flash and does not hold the whole image now: "
+                      "it may have been swapped for another mid-flash; flash both again before use";
+        return;
+    }
     if (s.OperationResult == 0) {
         result.exitStatus = kExitSuccess;
         result.deviceState = DeviceState::Written;
@@ -231,6 +242,16 @@ void StationAdapter::Flash(UnitRecord& record) {
     } else {
         result.text = "the flash failed without a message";
     }
+}
+
+bool StationAdapter::HoldsWholeImage() {
+    auto& s = context_.state;
+    const auto spans = PlanWrittenSpans(s);
+    s.OperationResult = 0;
+    ReadDeviceMemory(context_, spans);
+    const bool holds = s.OperationResult == 0 && CompareWithImage(s, spans).Matches();
+    s.OperationResult = 0;
+    return holds;
 }
 
 void StationAdapter::AdapterGone(std::string why) {

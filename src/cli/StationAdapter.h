@@ -10,6 +10,7 @@
 
 #include "cli/ImageFileOption.h"
 #include "cli/Reporter.h"
+#include "cli/SilenceWatchDriver.h"
 #include "cli/StationEvents.h"
 #include "core/Context.h"
 #include "core/Screen.h"
@@ -79,12 +80,15 @@ private:
     // Identification, and the --image file's checks; the reason it failed, or "".
     std::string Identify();
     void Flash(UnitRecord& record);
+    // After a flash during which the unit went silent: whether it still holds every
+    // byte the plan wrote (it may have been swapped for another mid-flash).
+    bool HoldsWholeImage();
     // The run log's details of the unit just served.
     RunDetails Details() const;
     void AdapterGone(std::string why);
 
     std::string serial_;
-    std::unique_ptr<AdapterDriver> driver_;
+    std::unique_ptr<SilenceWatchDriver> driver_;
     const std::optional<ImageFile>& image_;
     StationEventQueue& events_;
     StationControl& control_;

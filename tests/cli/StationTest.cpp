@@ -256,6 +256,23 @@ TEST(Station, AUnitThatStaysAfterAFailureIsNotFlashedAgainUntilItWasTakenAway) {
     EXPECT_TRUE(run.Saw(StationEventKind::UnitStays, "EMU1"));
 }
 
+TEST(Station, AUnitSwappedMidFlashIsNeverReportedOk) {
+    // Taken away mid-flash, and the next one put in before the flash gave up: the
+    // flash goes on into it, and each of the two holds part of the image.
+    cli::StationSettings settings;
+    settings.count = 1;
+    StationRun run;
+    RunStation(run, "units=1@600(takeaway@1500),1@1000", settings);
+    ASSERT_EQ(run.log.records.size(), 1u);
+    EXPECT_FALSE(run.log.records[0].Success());
+    EXPECT_EQ(run.log.records[0].result.deviceState, DeviceState::Partial);
+    EXPECT_THAT(run.log.records[0].result.text, HasSubstr("swapped"));
+    const auto units = run.Units(0);
+    ASSERT_EQ(units.size(), 2u);
+    // The unit the flash ended on took only the later blocks.
+    EXPECT_NE(units[1].memory, ImageOf(1));
+}
+
 TEST(Station, RefusesAnAdapterChoiceItCannotMakeBeforeOpeningAny) {
     const struct {
         const char* setup;
