@@ -36,7 +36,7 @@ int RunStationCommand(const Options& options) {
     StationDisplayKind kind = StationDisplayKind::Lines;
     if (options.json) kind = StationDisplayKind::Json;
     else if (StdoutIsTerminal()) kind = StationDisplayKind::Terminal;
-    const auto display = MakeStationDisplay(kind, !NoColourAsked(), std::cout, std::cerr);
+    const auto display = MakeStationDisplay(kind, !NoColourAsked(), std::cout, std::cerr, StdoutColumns);
 
     StationSettings settings;
     settings.serials = options.stationSerials;

@@ -89,7 +89,8 @@ private:
 
 class TerminalDisplay final : public StationDisplay {
 public:
-    TerminalDisplay(std::ostream& out, std::ostream& err, bool colour) : out_(out), err_(err), colour_(colour) {}
+    TerminalDisplay(std::ostream& out, std::ostream& err, bool colour, std::function<int()> columns)
+        : out_(out), err_(err), colour_(colour), columns_(std::move(columns)) {}
 
     void Show(const StationEvent& e, const StationTotals& totals) override {
         Line& line = Find(e.serial);
@@ -152,19 +153,32 @@ private:
     void Redraw(const StationTotals& totals) {
         Erase();
         for (const auto& line : lines_) {
-            out_ << "\r\x1b[2K" << line.serial << "  " << line.colour << line.state << (colour_ ? "\x1b[0m" : "")
-                 << "  [" << line.ok << " OK, " << line.failed << " failed]\n";
+            // Counts first, so that a line cut to the terminal's width keeps them.
+            const std::string text = line.serial + "  [" + std::to_string(line.ok) + " OK, " +
+                                     std::to_string(line.failed) + " failed]  ";
+            out_ << "\r\x1b[2K" << text << line.colour << Fit(line.state, text.size()) << (colour_ ? "\x1b[0m" : "")
+                 << "\n";
         }
-        out_ << "\r\x1b[2K" << TotalsText(totals) << "\n";
+        out_ << "\r\x1b[2K" << Fit(TotalsText(totals), 0) << "\n";
         if (bell_) out_ << '\a';
         bell_ = false;
         out_.flush();
         drawn_ = static_cast<int>(lines_.size()) + 1;
     }
 
+    // A line wider than the terminal would wrap, and the redraw would go up too few
+    // lines: each is cut to the width.
+    std::string Fit(const std::string& text, std::size_t used) const {
+        const int columns = columns_ ? columns_() : 0;
+        if (columns <= 0) return text;
+        const std::size_t room = static_cast<std::size_t>(columns) - 1 > used ? static_cast<std::size_t>(columns) - 1 - used : 0;
+        return text.size() <= room ? text : text.substr(0, room);
+    }
+
     std::ostream& out_;
     std::ostream& err_;
     bool colour_;
+    std::function<int()> columns_;
     bool bell_ = false;
     std::vector<Line> lines_;
     int drawn_ = 0;
@@ -233,10 +247,10 @@ private:
 }  // namespace
 
 std::unique_ptr<StationDisplay> MakeStationDisplay(StationDisplayKind kind, bool colour, std::ostream& out,
-                                                   std::ostream& err) {
+                                                   std::ostream& err, std::function<int()> columns) {
     switch (kind) {
     case StationDisplayKind::Terminal:
-        return std::make_unique<TerminalDisplay>(out, err, colour);
+        return std::make_unique<TerminalDisplay>(out, err, colour, std::move(columns));
     case StationDisplayKind::Json:
         return std::make_unique<JsonDisplay>(out, err);
     case StationDisplayKind::Lines:

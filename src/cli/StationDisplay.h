@@ -5,6 +5,7 @@
 // terminal's bell. In a file or a pipe: one line per event. With --json: one JSON
 // object per event, each naming its adapter's serial.
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string_view>
@@ -33,8 +34,9 @@ public:
 enum class StationDisplayKind { Terminal, Lines, Json };
 
 // `colour`: colour the states (a terminal without NO_COLOR); otherwise a terminal
-// display rings the bell when a unit ends.
+// display rings the bell when a unit ends. `columns`: the terminal's width now (0 or
+// none: lines are not cut).
 std::unique_ptr<StationDisplay> MakeStationDisplay(StationDisplayKind kind, bool colour, std::ostream& out,
-                                                   std::ostream& err);
+                                                   std::ostream& err, std::function<int()> columns = {});
 
 }  // namespace vt::cli

@@ -48,9 +48,9 @@ std::vector<StationEvent> Story() {
     };
 }
 
-std::string Play(cli::StationDisplayKind kind, bool colour) {
+std::string Play(cli::StationDisplayKind kind, bool colour, int columns = 0) {
     std::ostringstream out, err;
-    auto display = cli::MakeStationDisplay(kind, colour, out, err);
+    auto display = cli::MakeStationDisplay(kind, colour, out, err, [columns] { return columns; });
     cli::StationTotals totals;
     for (const auto& e : Story()) {
         if (e.unit) ++(e.unit->Success() ? totals.ok : totals.failed), totals.partial += !e.unit->Success();
@@ -90,14 +90,19 @@ TEST(StationDisplay, OnATerminalEachAdapterKeepsOneLineRedrawnInPlace) {
     const std::string coloured = Play(cli::StationDisplayKind::Terminal, true);
     // Two adapter lines and the total: each redraw goes back up over all three.
     EXPECT_THAT(coloured, HasSubstr("\x1b[3A\r\x1b[2KEMU1  "));
-    EXPECT_THAT(coloured, HasSubstr("\x1b[1;32mUnit A02 v2.3 -> v2.4: done OK (10.4 s)\x1b[0m  [1 OK, 0 failed]"));
+    EXPECT_THAT(coloured, HasSubstr("EMU1  [1 OK, 0 failed]  \x1b[1;32mUnit A02 v2.3 -> v2.4: done OK (10.4 s)\x1b[0m"));
     EXPECT_THAT(coloured, HasSubstr("\x1b[1;31mUnit A02: FAILED: "));
     EXPECT_THAT(coloured, Not(HasSubstr("\a")));
     // NO_COLOR: the same lines without colour, and the bell calls the operator.
     const std::string plain = Play(cli::StationDisplayKind::Terminal, false);
     EXPECT_THAT(plain, Not(HasSubstr("\x1b[1;3")));
-    EXPECT_THAT(plain, HasSubstr("EMU1  Unit A02 v2.3 -> v2.4: done OK (10.4 s)  [1 OK, 0 failed]"));
+    EXPECT_THAT(plain, HasSubstr("EMU1  [1 OK, 0 failed]  Unit A02 v2.3 -> v2.4: done OK (10.4 s)\n"));
     EXPECT_EQ(std::count(plain.begin(), plain.end(), '\a'), 2);
+    // A narrow terminal: every line is cut short of its width, so none wraps.
+    for (const auto& line : SplitLines(Play(cli::StationDisplayKind::Terminal, false, 40))) {
+        const auto shown = line.substr(line.rfind('\x1b') == std::string::npos ? 0 : line.rfind("\x1b[2K") + 4);
+        EXPECT_LE(shown.size(), 39u) << shown;
+    }
 }
 
 }  // namespace
