@@ -25,7 +25,7 @@
 #include "identify/CheckDevice.h"
 #include "identify/VersionText.h"
 #include "images/OverlayResourceStore.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 #include "link/VDPModule.h"
 
 namespace vt::cli {

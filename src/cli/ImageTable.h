@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "images/ResourceStore.h"
+#include "core/ResourceStore.h"
 
 namespace vt::cli {
 

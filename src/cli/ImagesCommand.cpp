@@ -10,6 +10,7 @@
 #include "cli/ImageTable.h"
 #include "cli/JsonReporter.h"
 #include "identify/VersionText.h"
+#include "images/BuiltInResources.h"
 
 namespace vt::cli {
 namespace {

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "images/ImageCodec.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 
 namespace vt::test {
 

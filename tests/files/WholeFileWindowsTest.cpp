@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
-#include "emulator/WholeFile.h"
-#include "emulator/WholeFileWindowsCalls.h"
+#include "files/WholeFile.h"
+#include "files/WholeFileWindowsCalls.h"
 
 namespace vt::test {
 namespace {
@@ -33,7 +33,7 @@ struct Call {
 void PrintTo(const Call& c, std::ostream* os) { *os << c.name << (c.onNewFile ? "(new file)" : "()"); }
 
 std::vector<Call> calls;
-emu::WindowsFileCalls systemCalls;
+files::WindowsFileCalls systemCalls;
 HANDLE newFile = INVALID_HANDLE_VALUE;
 std::string failing;  // the call that fails, with `failure`
 DWORD failure = 0;
@@ -54,8 +54,8 @@ public:
         newFile = INVALID_HANDLE_VALUE;
         failing = std::move(failingCall);
         failure = error;
-        systemCalls = emu::WindowsFileCallTable();
-        auto& table = emu::WindowsFileCallTable();
+        systemCalls = files::WindowsFileCallTable();
+        auto& table = files::WindowsFileCallTable();
         table.createFile = [](LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD how,
                               DWORD attributes, HANDLE from) {
             newFile = systemCalls.createFile(name, access, share, security, how, attributes, from);
@@ -78,7 +78,7 @@ public:
             return Fails("DeleteFileW", INVALID_HANDLE_VALUE) ? FALSE : systemCalls.deleteFile(name);
         };
     }
-    ~RecordedCalls() { emu::WindowsFileCallTable() = systemCalls; }
+    ~RecordedCalls() { files::WindowsFileCallTable() = systemCalls; }
     RecordedCalls(const RecordedCalls&) = delete;
     RecordedCalls& operator=(const RecordedCalls&) = delete;
 };
@@ -104,7 +104,7 @@ TEST(WholeFileWindows, TheBytesReachTheDiskBeforeTheMoveMakesThemTheFile) {
     std::vector<Call> made;
     {
         RecordedCalls recorded;
-        ASSERT_EQ(emu::ReplaceFileWhole(path.string(), kBytes), "");
+        ASSERT_EQ(files::ReplaceFileWhole(path.string(), kBytes), "");
         made = calls;
     }
     EXPECT_THAT(made, ElementsAre(Call{"CreateFileW", true}, Call{"WriteFile", true}, Call{"FlushFileBuffers", true},
@@ -131,7 +131,7 @@ TEST(WholeFileWindows, AFailingCallLeavesTheOldFileAndNothingBesideIt) {
         std::string why;
         {
             RecordedCalls recorded(c.call, c.error);
-            why = emu::ReplaceFileWhole(path.string(), kBytes);
+            why = files::ReplaceFileWhole(path.string(), kBytes);
         }
         EXPECT_EQ(why, std::generic_category().message(c.errnoValue));
         EXPECT_EQ(Text(path), "old");

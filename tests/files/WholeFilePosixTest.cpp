@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/WholeFile.h"
-#include "emulator/WholeFilePosixCalls.h"
+#include "files/WholeFile.h"
+#include "files/WholeFilePosixCalls.h"
 
 namespace vt::test {
 namespace {
@@ -32,7 +32,7 @@ struct Call {
 void PrintTo(const Call& c, std::ostream* os) { *os << c.name << "(" << c.fd << ")"; }
 
 std::vector<Call> calls;
-emu::PosixFileCalls systemCalls;
+files::PosixFileCalls systemCalls;
 std::string failing;  // the call that fails, with `failure`
 int failure = 0;
 
@@ -53,8 +53,8 @@ public:
         calls.clear();
         failing = std::move(failingCall);
         failure = error;
-        systemCalls = emu::PosixFileCallTable();
-        auto& table = emu::PosixFileCallTable();
+        systemCalls = files::PosixFileCallTable();
+        auto& table = files::PosixFileCallTable();
         table.makeTemporary = [](char* pattern, int flags) {
             int fd = systemCalls.makeTemporary(pattern, flags);
             calls.push_back({"mkostemp", fd});
@@ -86,7 +86,7 @@ public:
             return Fails("unlink", -1, result) ? result : systemCalls.unlink(path);
         };
     }
-    ~RecordedCalls() { emu::PosixFileCallTable() = systemCalls; }
+    ~RecordedCalls() { files::PosixFileCallTable() = systemCalls; }
     RecordedCalls(const RecordedCalls&) = delete;
     RecordedCalls& operator=(const RecordedCalls&) = delete;
 };
@@ -112,7 +112,7 @@ TEST(WholeFilePosix, TheBytesReachTheDiskBeforeTheRenameMakesThemTheFile) {
     std::vector<Call> made;
     {
         RecordedCalls recorded;
-        ASSERT_EQ(emu::ReplaceFileWhole(path.string(), kBytes), "");
+        ASSERT_EQ(files::ReplaceFileWhole(path.string(), kBytes), "");
         made = calls;
     }
     ASSERT_FALSE(made.empty());
@@ -138,7 +138,7 @@ TEST(WholeFilePosix, AFailingCallLeavesTheOldFileAndNothingBesideIt) {
         std::string why;
         {
             RecordedCalls recorded(c.call, c.error);
-            why = emu::ReplaceFileWhole(path.string(), kBytes);
+            why = files::ReplaceFileWhole(path.string(), kBytes);
         }
         EXPECT_EQ(why, std::generic_category().message(c.error));
         EXPECT_EQ(Text(path), "old");
