@@ -24,7 +24,7 @@
 #include "BenchTable.h"
 #include "ReferenceLoop.h"
 #include "cli/Station.h"
-#include "support/ForwardingDriver.h"
+#include "core/ForwardingDriver.h"
 #include "emulator/EmulatedRig.h"
 #include "flash/BlockEngines.h"
 #include "flash/FlashDevice.h"
@@ -297,7 +297,7 @@ double ModeledStation(std::vector<std::chrono::nanoseconds>& waits) {
         auto emu = emu::CreateEmulator(setup, EmulatorSpeed::Instant, error);
         if (emu) emu->RecordWaits();
         emulators.push_back(std::move(emu));
-        return std::make_unique<test::ForwardingDriver>(*emulators.back());
+        return std::make_unique<ForwardingDriver>(*emulators.back());
     };
     std::ostringstream ignored;
     const auto display = cli::MakeStationDisplay(cli::StationDisplayKind::Lines, false, ignored, ignored);

@@ -18,7 +18,7 @@
 #include "cli/ImageFileOption.h"
 #include "cli/StationDisplay.h"
 #include "cli/StationEvents.h"
-#include "link/AdapterDriver.h"
+#include "core/AdapterDriver.h"
 
 namespace vt::cli {
 

@@ -7,7 +7,7 @@
 #include "flash/FlashDevice.h"
 #include "flash/ReadBack.h"
 #include "identify/CheckDevice.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 #include "link/VDPModule.h"
 #include "protocol/Frames.h"
 

@@ -16,7 +16,7 @@
 #include "emulator/EmulatorDriver.h"
 #include "identify/Catalogue.h"
 #include "support/FlashedMemory.h"
-#include "support/ForwardingDriver.h"
+#include "core/ForwardingDriver.h"
 
 namespace vt::test {
 namespace {
@@ -30,7 +30,7 @@ using ::testing::HasSubstr;
 // A driver of one station thread, passing every call to an emulator the test keeps,
 // so that the units can be looked at after the run. Idle adapters on the instant
 // emulator say hello very often: the record of calls is dropped now and then.
-class KeptEmulator final : public ForwardingDriver {
+class KeptEmulator final : public vt::ForwardingDriver {
 public:
     explicit KeptEmulator(emu::EmulatorDriver& emu) : ForwardingDriver(emu), emu_(emu) {}
 

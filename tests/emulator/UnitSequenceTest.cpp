@@ -5,7 +5,7 @@
 #include "emulator/EmulatedRig.h"
 #include "emulator/EmulatorSetup.h"
 #include "identify/CheckDevice.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 #include "protocol/Frames.h"
 
 using namespace vt;
