@@ -38,4 +38,12 @@ inline std::filesystem::path ScratchFile(const std::string& name) {
     return path;
 }
 
+// A fresh, empty folder of the test's own in the scratch folder.
+inline std::filesystem::path ScratchFolder(const std::string& name) {
+    const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 }  // namespace vt::test
