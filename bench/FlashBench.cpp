@@ -23,6 +23,7 @@
 #include "flash/BlockEngines.h"
 #include "flash/FlashDevice.h"
 #include "identify/CheckDevice.h"
+#include "images/BuiltInResources.h"
 #include "images/Decoder.h"
 
 extern char** environ;

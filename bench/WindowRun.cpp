@@ -13,7 +13,7 @@
 #include <iostream>
 
 #include "drivers/DriverChoice.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 #include "window/frmStart.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "support/ForwardingDriver.h"
+#include "core/ForwardingDriver.h"
 
 namespace vt::campaign {
 
@@ -18,7 +18,7 @@ struct RunBounds {
     std::chrono::nanoseconds maxVirtualTime = std::chrono::minutes(30);
 };
 
-class BoundedDriver final : public test::ForwardingDriver {
+class BoundedDriver final : public ForwardingDriver {
 public:
     using Clock = std::function<std::chrono::nanoseconds()>;
     // Called once a bound is passed, with the reason; it must not return (the campaign

@@ -8,6 +8,7 @@
 #include "flash/FlashDevice.h"
 #include "identify/Catalogue.h"
 #include "identify/CheckDevice.h"
+#include "images/BuiltInResources.h"
 #include "images/ImageCodec.h"
 #include "images/MemoryResourceStore.h"
 #include "link/VDPModule.h"

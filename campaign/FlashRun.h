@@ -8,7 +8,7 @@
 
 #include "BoundedDriver.h"
 #include "RunReport.h"
-#include "images/ResourceStore.h"
+#include "core/ResourceStore.h"
 
 namespace vt::campaign {
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "flash/BlockEngines.h"
+#include "images/BuiltInResources.h"
 #include "link/VDPModule.h"
 #include "protocol/Frames.h"
 #include "support/CallBudget.h"

@@ -14,6 +14,7 @@
 
 #include "emulator/EmulatorDriver.h"
 #include "identify/CheckDevice.h"
+#include "images/BuiltInResources.h"
 #include "link/VDPModule.h"
 #include "support/Check.h"
 #include "support/RecordingScreen.h"

@@ -15,6 +15,7 @@
 #include "RunDraw.h"
 #include "emulator/EmulatorDriver.h"
 #include "emulator/EmulatorSetup.h"
+#include "images/BuiltInResources.h"
 
 using namespace vt;
 using namespace vt::campaign;

@@ -1,5 +1,7 @@
 #include "support/FlashResources.h"
 
+#include "images/BuiltInResources.h"
+
 namespace vt::fuzz {
 namespace {
 

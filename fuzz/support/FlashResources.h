@@ -3,7 +3,7 @@
 // does not carry (301 and 302: image 300's stored bytes), so that every flash plan the
 // catalogue names can run to its end.
 
-#include "images/ResourceStore.h"
+#include "core/ResourceStore.h"
 
 namespace vt::fuzz {
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <vector>
 
+#include "core/ForwardingDriver.h"
 #include "emulator/EmulatorDriver.h"
 #include "support/CallBudget.h"
-#include "support/ForwardingDriver.h"
 #include "support/FuzzInput.h"
 
 namespace vt::fuzz {
@@ -29,7 +29,7 @@ struct ReplyDirective {
 // A directive from the input: an action byte, then that action's parameters.
 ReplyDirective ReadDirective(FuzzInput& in);
 
-class TamperingDriver final : public test::ForwardingDriver {
+class TamperingDriver final : public ForwardingDriver {
 public:
     // `directive` is asked once per request the host writes, with its number from 1.
     TamperingDriver(emu::EmulatorDriver& inner, std::function<ReplyDirective(std::uint32_t)> directive,

@@ -28,6 +28,8 @@ _vantorelle_cli_options=(
     --emulate=
     -y --yes
     --json
+    --log
+    --log=
     -v --verbose
     -q --quiet
     -h --help
@@ -87,7 +89,7 @@ _vantorelle_candidates() {
     case $previous in
         --driver) compgen -W "${_vantorelle_drivers[*]}" -- "$word"; return ;;
         --format) compgen -W "${_vantorelle_image_formats[*]}" -- "$word"; return ;;
-        --image) compgen -f -- "$word"; return ;;
+        --image | --log) compgen -f -- "$word"; return ;;
         --adapter) return ;;
     esac
     case $word in
@@ -99,6 +101,9 @@ _vantorelle_candidates() {
             ;;
         --image=*)
             compgen -P --image= -f -- "${word#--image=}"
+            ;;
+        --log=*)
+            compgen -P --log= -f -- "${word#--log=}"
             ;;
         --adapter=*)
             ;;

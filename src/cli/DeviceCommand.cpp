@@ -1,6 +1,7 @@
 #include "cli/DeviceCommand.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <iostream>
 #include <istream>
@@ -16,12 +17,15 @@
 #include "cli/OutputFile.h"
 #include "cli/Outcome.h"
 #include "cli/ReadBackCommands.h"
+#include "cli/RunLog.h"
+#include "cli/RunRecord.h"
+#include "cli/Sha256.h"
 #include "cli/TraceDriver.h"
 #include "flash/FlashDevice.h"
 #include "identify/CheckDevice.h"
 #include "identify/VersionText.h"
 #include "images/OverlayResourceStore.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 #include "link/VDPModule.h"
 
 namespace vt::cli {
@@ -36,6 +40,10 @@ struct Job {
     OverlayResourceStore& resources;
     const std::optional<ImageFile>& image;
     OutputFile* readFile;
+    // Where the run got to: what the result and the run log say about it.
+    std::optional<AdapterIdentity> adapter;
+    std::optional<IdentifiedDevice> device;
+    bool flashCompleted = false;
 };
 
 // The core fails without a message in one case only: an image it cannot decode.
@@ -54,6 +62,10 @@ IdentifiedDevice Describe(const SharedState& s, const Job& job, const AdapterIde
     device.typeCode = s.DeviceTypeCode;
     device.cpuCode = s.DeviceCpuCode;
     device.installedVersion = s.InstalledVersion;
+    // read and verify write nothing: they name the installed version only.
+    if (job.options.command == Command::Read || job.options.command == Command::Verify) {
+        device.statusLine = ComposeInstalledLine(s.DeviceTypeCode, FormatVersion(s.InstalledVersion));
+    }
     device.offeredVersion = s.ImageVersion;
     device.imageId = s.FirmwareImageId;
     if (job.image) device.imageFile = job.image->path;
@@ -134,6 +146,7 @@ Outcome Flash(Context& c, Job& job) {
     const bool complete = c.state.OperationResult == 0;
     job.reporter.FlashEnded(complete);
     if (c.state.FlashInterrupted) {
+        if (!c.state.DeviceWriteBegun) return Stopped();
         job.reporter.Message("Flash Interrupted",
                              "The flash was stopped part-way and the device is partly written! "
                              "Identify and flash it again before use.");
@@ -141,8 +154,9 @@ Outcome Flash(Context& c, Job& job) {
     }
     if (!complete) {
         if (job.screen.MessageCount() == messagesBefore) return SilentFailure(c.state);
-        return {kExitFailure, "", Hint::PartlyWritten};
+        return {kExitFailure, "", c.state.DeviceWriteBegun ? Hint::PartlyWritten : Hint::SilentDevice};
     }
+    job.flashCompleted = true;
     // The flash looks for a stop before every exchange; one it never saw came after
     // the last block was verified, and the device holds the whole image.
     if (InterruptRequested()) {
@@ -156,9 +170,10 @@ Outcome Run(Context& c, Job& job) {
     if (auto outcome = OpenChosenAdapter(c, job.options.adapterSerial, job.reporter); outcome.status != kExitSuccess)
         return outcome;
     if (InterruptRequested()) return Stopped();
-    const AdapterIdentity adapter = DescribeOpenAdapter(c);
+    job.adapter = DescribeOpenAdapter(c);
     if (auto outcome = Identify(c, job); outcome.status != kExitSuccess) return outcome;
-    const IdentifiedDevice device = Describe(c.state, job, adapter);
+    job.device = Describe(c.state, job, *job.adapter);
+    const IdentifiedDevice& device = *job.device;
     job.reporter.Identified(device);
     switch (job.options.command) {
     case Command::Flash:
@@ -173,11 +188,6 @@ Outcome Run(Context& c, Job& job) {
     default:
         return {};
     }
-}
-
-void Finish(Reporter& reporter, const Outcome& outcome) {
-    if (outcome.hint != Hint::None) reporter.Hint(HintText(outcome.hint));
-    reporter.Result(outcome.status, outcome.text);
 }
 
 // The checks made before anything is opened; an outcome when one fails.
@@ -209,36 +219,112 @@ Outcome WithCloseFailure(const Options& options, Outcome outcome, const std::str
     return outcome;
 }
 
+// What the device holds, from where the run stopped: a flash that sent a write and did
+// not complete has left it partly written, whatever the message said.
+DeviceState StateAfter(const Job& job, const SharedState& s) {
+    if (job.flashCompleted) return DeviceState::Written;
+    if (job.options.command == Command::Flash && s.DeviceWriteBegun) return DeviceState::Partial;
+    return DeviceState::Unchanged;
+}
+
+// The run log's details: what was offered, onto what, through which adapter.
+RunDetails Details(const Job& job) {
+    RunDetails details;
+    details.host = HostName();
+    const bool offers = job.options.command != Command::Read;
+    if (job.image) {
+        details.imageFile = job.image->path;
+        details.imageSha256 = job.image->sha256;
+    }
+    if (job.device) {
+        details.installedVersion = job.device->installedVersion;
+        if (offers) details.offeredVersion = job.device->offeredVersion;
+        if (offers && !job.image) {
+            details.imageId = job.device->imageId;
+            if (const auto stored = BuiltInResources().FindImage(job.device->imageId)) {
+                details.imageSha256 = Sha256Hex(*stored);
+            }
+        }
+    }
+    if (job.adapter) {
+        details.adapterKind = job.adapter->kind;
+        details.adapterDescription = job.adapter->description;
+        details.backend = job.adapter->backend;
+        details.emulated = job.adapter->emulated;
+    }
+    return details;
+}
+
+// A run whose record could not be kept has failed, whatever it did to the device.
+Outcome WithLogFailure(const Options& options, Outcome outcome, const std::string& failure) {
+    if (outcome.status == kExitSuccess && options.command == Command::Flash) {
+        return {kExitFailure, "the flash completed, but " + failure};
+    }
+    return WithCloseFailure(options, std::move(outcome), failure);
+}
+
+// The end of every device command once it has begun: the device's state and the exit
+// status that follows from it, the run log's line, then the report, hint last but one.
+int Conclude(Job& job, const SharedState* state, Outcome outcome, RunLog* log,
+             std::chrono::steady_clock::time_point started) {
+    const DeviceState deviceState = state ? StateAfter(job, *state) : DeviceState::Unchanged;
+    if (deviceState == DeviceState::Partial && outcome.status == kExitFailure) outcome.status = kExitPartlyWritten;
+    RunResult result;
+    result.operation = CommandName(job.options.command);
+    result.deviceState = deviceState;
+    if (job.adapter) result.adapterSerial = job.adapter->serial;
+    if (job.device) result.deviceName = job.device->displayName;
+    result.duration =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    if (log != nullptr) {
+        RunResult logged = result;
+        logged.exitStatus = outcome.status;
+        logged.text = outcome.text.empty() ? job.reporter.LastMessage() : outcome.text;
+        std::string error;
+        if (!log->Append(RunRecordLine(logged, Details(job)), error)) {
+            outcome = WithLogFailure(job.options, std::move(outcome), error);
+        }
+    }
+    result.exitStatus = outcome.status;
+    result.text = outcome.text;
+    if (outcome.hint != Hint::None) job.reporter.Hint(HintText(outcome.hint));
+    job.reporter.Result(result);
+    return outcome.status;
+}
+
 }  // namespace
 
 int RunDeviceCommand(const Options& options, Reporter& reporter, Console& console) {
+    const auto started = std::chrono::steady_clock::now();
     std::optional<ImageFile> image;
     std::optional<OutputFile> readFile;
     if (options.command == Command::Read) readFile.emplace(options.readPath);
-    if (auto refused = CheckBeforeOpening(options, console, image, readFile ? &*readFile : nullptr)) {
-        Finish(reporter, *refused);
-        return refused->status;
-    }
-    std::string error;
-    std::unique_ptr<AdapterDriver> driver = CreateDriver(options.driver, error);
-    if (!driver) {
-        reporter.Result(kExitUsage, error);
-        return kExitUsage;
-    }
-    if (options.verbose) driver = std::make_unique<TraceDriver>(std::move(driver), std::cerr);
-
     CliScreen screen(reporter);
     OverlayResourceStore resources(BuiltInResources());
+    Job job{options, reporter, console, screen, resources, image, readFile ? &*readFile : nullptr, {}, {}, false};
+    std::string error;
+    // A run that is to be logged and cannot be fails before anything else is done.
+    std::unique_ptr<RunLog> log;
+    if (options.logPath && !(log = RunLog::Open(*options.logPath, error))) {
+        return Conclude(job, nullptr, {kExitFailure, error + "; nothing was done"}, nullptr, started);
+    }
+    if (auto refused = CheckBeforeOpening(options, console, image, job.readFile)) {
+        return Conclude(job, nullptr, *refused, log.get(), started);
+    }
+    std::unique_ptr<AdapterDriver> driver = CreateDriver(options.driver, error);
+    if (!driver) return Conclude(job, nullptr, {kExitUsage, error}, log.get(), started);
+    if (options.verbose) driver = std::make_unique<TraceDriver>(std::move(driver), std::cerr);
+
     Context c(*driver, screen, resources);
-    Job job{options, reporter, console, screen, resources, image, readFile ? &*readFile : nullptr};
     InstallInterruptHandler();
     Outcome outcome = Run(c, job);
+    outcome.hint = BlameTheLink(c, outcome.hint);
     CloseAdapter(c);
     outcome = WithCloseFailure(options, std::move(outcome), driver->CloseFailure());
-    Finish(reporter, outcome);
+    const int status = Conclude(job, &c.state, std::move(outcome), log.get(), started);
     // Only now: a stop request during the report still leaves the outcome as it is.
     RemoveInterruptHandler();
-    return outcome.status;
+    return status;
 }
 
 }  // namespace vt::cli

@@ -1,5 +1,7 @@
 #include "cli/ImageFileOption.h"
 
+#include "cli/Sha256.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -62,7 +64,7 @@ std::optional<ImageFile> LoadImageFile(const std::string& path, ImageFormatChoic
         error = "cannot read the image file " + path + ": it changed while it was read";
         return std::nullopt;
     }
-    return ImageFile{path, ImageFileMemory(bytes, *format)};
+    return ImageFile{path, ImageFileMemory(bytes, *format), Sha256Hex(bytes)};
 }
 
 Outcome ApplyImageFile(Context& c, OverlayResourceStore& store, const ImageFile& file) {

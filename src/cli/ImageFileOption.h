@@ -17,6 +17,7 @@ namespace vt::cli {
 struct ImageFile {
     std::string path;
     std::vector<std::uint8_t> memory;  // device memory bytes in address order
+    std::string sha256;                // of the file as it was read, for the run log
 };
 
 // Reads FILE: it must be a readable regular file of a size some catalogue row has

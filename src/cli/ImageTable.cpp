@@ -1,5 +1,6 @@
 #include "cli/ImageTable.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/FormatConstants.h"
@@ -12,6 +13,7 @@ namespace {
 
 struct Named {
     std::vector<int> keys;
+    std::vector<std::string> names;
     std::size_t words = 0;
     bool byteAddressed = false;  // the families whose version sits at the end of memory
 };
@@ -22,6 +24,9 @@ std::map<int, Named> NamedImages() {
         if (row.imageId == 0) continue;
         auto& entry = named[row.imageId];
         entry.keys.push_back(row.key);
+        if (std::find(entry.names.begin(), entry.names.end(), row.displayName) == entry.names.end()) {
+            entry.names.emplace_back(row.displayName);
+        }
         entry.words = static_cast<std::size_t>(row.wordCount);
         entry.byteAddressed = row.versionAtEndOfMemory;
     }
@@ -54,6 +59,7 @@ std::vector<ImageInfo> DescribeImages(const ResourceStore& store) {
         if (stored) info.storedBytes = stored->size();
         if (entry != named.end()) {
             info.catalogueKeys = entry->second.keys;
+            info.deviceNames = entry->second.names;
             info.expectedBytes = 2 * entry->second.words;
             if (stored) DescribeFirmware(info, *stored, entry->second);
         }

@@ -2,15 +2,17 @@
 // The images the updater carries, described from the store and the catalogue.
 
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "images/ResourceStore.h"
+#include "core/ResourceStore.h"
 
 namespace vt::cli {
 
 struct ImageInfo {
     int id = 0;
     std::vector<int> catalogueKeys;  // rows that name the image; none for a loader
+    std::vector<std::string> deviceNames;  // those rows' devices, each name once
     bool carried = false;            // the store holds it
     std::size_t storedBytes = 0;
     std::optional<std::size_t> decodedBytes;  // firmware only: what decoding yields

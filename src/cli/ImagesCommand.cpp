@@ -10,6 +10,7 @@
 #include "cli/ImageTable.h"
 #include "cli/JsonReporter.h"
 #include "identify/VersionText.h"
+#include "images/BuiltInResources.h"
 
 namespace vt::cli {
 namespace {
@@ -22,6 +23,13 @@ std::string Keys(const std::vector<int>& keys) {
         text += std::to_string(key);
     }
     return text;
+}
+
+// "Unit D01, Unit D02", or "-" for a loader.
+std::string Names(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? "-" : text;
 }
 
 std::string Row(const ImageInfo& info) {
@@ -38,9 +46,9 @@ std::string Row(const ImageInfo& info) {
         version = FormatVersion(*info.versionByte) + " (byte " + std::to_string(*info.versionByte) + ")";
     }
     char line[160];
-    std::snprintf(line, sizeof line, "%5d  %-14s %8s  %-9s  %s", info.id, Keys(info.catalogueKeys).c_str(),
+    std::snprintf(line, sizeof line, "%5d  %-14s %8s  %-9s  %-18s", info.id, Keys(info.catalogueKeys).c_str(),
                   stored.c_str(), decoded.c_str(), version.c_str());
-    return line;
+    return line + Names(info.deviceNames);
 }
 
 nlohmann::ordered_json Json(const ImageInfo& info) {
@@ -48,6 +56,7 @@ nlohmann::ordered_json Json(const ImageInfo& info) {
                          {"id", info.id},
                          {"kind", info.catalogueKeys.empty() ? "loader" : "firmware"},
                          {"catalogueKeys", info.catalogueKeys},
+                         {"deviceNames", info.deviceNames},
                          {"carried", info.carried}};
     if (info.carried) image["storedBytes"] = info.storedBytes;
     if (info.decodedBytes) image["decodedBytes"] = *info.decodedBytes;
@@ -64,7 +73,7 @@ int RunImages(const Options& options, Reporter& reporter, std::ostream& out) {
     if (options.json) {
         for (const auto& info : images) WriteJsonLine(out, Json(info));
     } else {
-        out << "   Id  Catalogue keys   Stored  Decoded    Version\n";
+        out << "   Id  Catalogue keys   Stored  Decoded    Version             Devices\n";
         for (const auto& info : images) out << Row(info) << '\n';
         out << std::flush;
     }

@@ -1,6 +1,7 @@
 #include "cli/JsonReporter.h"
 
 #include <ostream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -14,11 +15,20 @@ nlohmann::ordered_json Version(int versionByte) { return {{"byte", versionByte},
 }  // namespace
 
 void WriteJsonLine(std::ostream& out, const nlohmann::ordered_json& object) {
-    out << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n' << std::flush;
+    nlohmann::ordered_json line;
+    if (object.contains("event")) line["event"] = object["event"];
+    line["time"] = object.contains("time") ? object["time"] : nlohmann::ordered_json(UtcTimestamp());
+    for (const auto& [key, value] : object.items()) line[key] = value;
+    out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n' << std::flush;
 }
 
-JsonReporter::JsonReporter(std::ostream& out, std::ostream& err, bool quiet)
-    : out_(out), err_(err), quiet_(quiet), throttle_(1, std::nullopt) {}
+JsonReporter::JsonReporter(std::ostream& out, std::ostream& err, bool quiet, std::string operation)
+    : out_(out),
+      err_(err),
+      quiet_(quiet),
+      operation_(std::move(operation)),
+      started_(std::chrono::steady_clock::now()),
+      throttle_(1, std::nullopt) {}
 
 void JsonReporter::Identified(const IdentifiedDevice& device) {
     WriteJsonLine(out_, {{"event", "identified"},
@@ -53,7 +63,7 @@ void JsonReporter::FlashEnded(bool /*complete*/) {
     written_ = -1;
 }
 
-void JsonReporter::Message(std::string_view title, std::string_view text) {
+void JsonReporter::ShowMessage(std::string_view title, std::string_view text) {
     err_ << title << ": " << text << '\n' << std::flush;
     WriteJsonLine(out_, {{"event", "message"}, {"title", title}, {"text", text}});
 }
@@ -70,21 +80,30 @@ void JsonReporter::Verified(const VerifyReport& report) {
     WriteJsonLine(out_, event);
 }
 
-void JsonReporter::Hint(std::string_view text) {
-    err_ << "vantorelle-cli: try next: " << text << '\n' << std::flush;
-    WriteJsonLine(out_, {{"event", "hint"}, {"text", text}});
-}
+void JsonReporter::Hint(std::string_view text) { hint_ = text; }
 
 void JsonReporter::Note(std::string_view text) {
     err_ << "vantorelle-cli: " << text << '\n' << std::flush;
     WriteJsonLine(out_, {{"event", "note"}, {"text", text}});
 }
 
-void JsonReporter::Result(int exitStatus, std::string_view text) {
-    if (exitStatus != 0 && !text.empty()) err_ << "vantorelle-cli: " << text << '\n' << std::flush;
-    nlohmann::ordered_json result{{"event", "result"}, {"success", exitStatus == 0}, {"exitStatus", exitStatus}};
-    if (!text.empty()) result["text"] = text;
-    WriteJsonLine(out_, result);
+void JsonReporter::Result(const RunResult& result) {
+    RunResult complete = result;
+    if (complete.operation.empty()) {
+        complete.operation = operation_;
+        complete.duration =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+    }
+    // The result always says what happened: its own line, or the box that ended the run.
+    if (complete.text.empty()) complete.text = LastMessage();
+    if (result.exitStatus != 0 && !result.text.empty()) err_ << "vantorelle-cli: " << result.text << '\n' << std::flush;
+    // The advice comes after every line about what went wrong, in both streams.
+    if (!hint_.empty()) {
+        err_ << "vantorelle-cli: try next: " << hint_ << '\n' << std::flush;
+        WriteJsonLine(out_, {{"event", "hint"}, {"text", hint_}});
+        hint_.clear();
+    }
+    WriteJsonLine(out_, ResultEvent(complete));
 }
 
 void JsonReporter::WriteProgress() {

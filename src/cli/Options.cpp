@@ -23,12 +23,6 @@ std::optional<Command> CommandNamed(std::string_view word) {
     return std::nullopt;
 }
 
-std::string_view NameOf(Command command) {
-    for (const auto& [name, c] : kCommands) {
-        if (c == command) return name;
-    }
-    return "";
-}
 
 // A word that is not an option: the command, then the command's own argument.
 bool TakeWord(std::string_view word, Options& options, std::string& error) {
@@ -98,7 +92,7 @@ bool SetFormat(const std::string& name, Options& options, std::string& error) {
 // Options that only some commands take.
 bool CheckCombination(const Options& options, bool formatGiven, std::string& error) {
     const Command c = options.command;
-    const std::string name(NameOf(c));
+    const std::string name(CommandName(c));
     if (c == Command::Read && options.readPath.empty()) {
         error = "read needs the FILE to write the device's memory to";
     } else if (options.imagePath && c != Command::Flash && c != Command::Verify) {
@@ -107,11 +101,20 @@ bool CheckCombination(const Options& options, bool formatGiven, std::string& err
         error = "--format goes with --image";
     } else if (options.adapterSerial && (c == Command::List || c == Command::Images)) {
         error = "--adapter goes with identify, flash, read or verify, not with " + name;
+    } else if (options.logPath && (c == Command::List || c == Command::Images)) {
+        error = "--log goes with identify, flash, read or verify, not with " + name;
     }
     return error.empty();
 }
 
 }  // namespace
+
+std::string_view CommandName(Command command) {
+    for (const auto& [name, c] : kCommands) {
+        if (c == command) return name;
+    }
+    return "none";
+}
 
 bool ParseOptions(std::span<const std::string_view> args, Options& options, std::string& error) {
     bool formatGiven = false;
@@ -144,6 +147,9 @@ bool ParseOptions(std::span<const std::string_view> args, Options& options, std:
         } else if (TakeValue(args, i, "--image", "a FILE: a stored image or a memory dump", value, error)) {
             if (!error.empty()) return false;
             options.imagePath = value;
+        } else if (TakeValue(args, i, "--log", "a FILE to append one JSON line per run to", value, error)) {
+            if (!error.empty()) return false;
+            options.logPath = value;
         } else if (TakeValue(args, i, "--format", "stored or dump", value, error)) {
             if (!error.empty() || !SetFormat(*value, options, error)) return false;
             formatGiven = true;
@@ -191,6 +197,8 @@ Options:
                   (e.g. device=16 or type=0x10,cpu=10,adapter=serial)
   -y, --yes       flash without asking for confirmation
   --json          print one JSON object per line for each event
+  --log FILE      append one JSON line per run to FILE (identify, flash, read,
+                  verify); shared safely by runs in parallel
   -v, --verbose   trace every driver call on stderr (bytes in hex, status, time)
   -q, --quiet     no progress display: only messages and the result
   -h, --help      show this text
@@ -203,9 +211,15 @@ Examples:
   vantorelle-cli verify --image backup.bin       # the device still matches it
   vantorelle-cli flash --image backup.bin        # restore it
 
-Exit status: 0 success, 1 failure reported (see the message on stderr),
-2 usage error, 3 no adapter found, 128 + the signal number when stopped:
-130 Ctrl-C, 143 SIGTERM, 129 SIGHUP.
+Exit status:
+  0    success
+  1    failed; the device was not partly written (see the message on stderr)
+  2    usage error
+  3    no adapter found
+  4    a flash failed after writing began: the device is partly written
+  129, 130, 143
+       stopped by SIGHUP, Ctrl-C or SIGTERM (128 + the signal's number);
+       the message says whether the device is partly written
 )";
 }
 
@@ -213,7 +227,7 @@ std::string CommandUsageText(Command command) {
     switch (command) {
     case Command::Identify:
         return R"(Usage: vantorelle-cli identify [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
-                              [--json] [-v] [-q]
+                              [--json] [--log FILE] [-v] [-q]
 
 Opens the adapter, identifies the device and prints the adapter used, the device's
 display name and its version line. Nothing is written to the device.
@@ -224,7 +238,7 @@ Example:
     case Command::Flash:
         return R"(Usage: vantorelle-cli flash [--yes] [--image FILE [--format stored|dump]]
                            [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
-                           [--json] [-v] [-q]
+                           [--json] [--log FILE] [-v] [-q]
 
 Identifies the device, asks for confirmation (unless --yes), then writes and
 verifies its firmware: the image the updater carries for it, or FILE. FILE is a
@@ -238,7 +252,7 @@ Examples:
 )";
     case Command::Read:
         return R"(Usage: vantorelle-cli read FILE [--adapter SERIAL] [--driver NAME | --emulate[=SETUP]]
-                               [--json] [-v] [-q]
+                               [--json] [--log FILE] [-v] [-q]
 
 Identifies the device and reads its whole memory into FILE, a plain memory dump
 (device memory in address order). Nothing is written to the device.
@@ -249,7 +263,7 @@ Example:
 )";
     case Command::Verify:
         return R"(Usage: vantorelle-cli verify [--image FILE [--format stored|dump]] [--adapter SERIAL]
-                            [--driver NAME | --emulate[=SETUP]] [--json] [-v] [-q]
+                            [--driver NAME | --emulate[=SETUP]] [--json] [--log FILE] [-v] [-q]
 
 Identifies the device and reads back every range a flash would write, comparing it
 with the carried image or FILE. Prints that it matches, or the first differing

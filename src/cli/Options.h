@@ -22,6 +22,7 @@ struct Options {
     std::optional<std::string> imagePath;      // --image: flash or verify this file
     ImageFormatChoice imageFormat = ImageFormatChoice::BySize;
     std::string readPath;                      // read FILE
+    std::optional<std::string> logPath;        // --log: append one record per run to this file
     bool yes = false;      // flash without asking
     bool json = false;     // one JSON object per event on stdout
     bool verbose = false;  // every driver call on stderr
@@ -35,6 +36,9 @@ struct Options {
 // `error` for an unknown option or subcommand, a missing value, a second subcommand,
 // or an option the command does not take.
 bool ParseOptions(std::span<const std::string_view> args, Options& options, std::string& error);
+
+// The command's name as typed: "flash", ...; "none" for Command::None.
+std::string_view CommandName(Command command);
 
 // The --help text: every command and option.
 std::string UsageText();

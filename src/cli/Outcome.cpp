@@ -1,6 +1,7 @@
 #include "cli/Outcome.h"
 
 #include "cli/Interrupt.h"
+#include "link/VDPModule.h"
 
 namespace vt::cli {
 
@@ -36,6 +37,14 @@ std::string_view HintText(Hint hint) {
         return "the device does not hold this image: flash it ('vantorelle-cli flash') and verify again.";
     }
     return {};
+}
+
+Hint BlameTheLink(Context& c, Hint hint) {
+    if (hint != Hint::SilentDevice && hint != Hint::PartlyWritten && hint != Hint::NotFlashable) return hint;
+    const auto status = c.state.LinkStatus;
+    if (c.state.AdapterHandle == nullptr || status == FT_OK || status == kShortReceive) return hint;
+    if (c.driver.FT_Purge(c.state.AdapterHandle, FT_PURGE_RX | FT_PURGE_TX) == FT_OK) return hint;
+    return Hint::LostLink;
 }
 
 Hint HintForMessage(std::string_view title) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/ExitStatus.h"
+#include "core/Context.h"
 
 namespace vt::cli {
 
@@ -30,6 +31,12 @@ struct Outcome {
 // A stop request (Ctrl-C, SIGTERM, SIGHUP) that ended a command before anything was
 // written: the request's own exit status and a line naming it.
 Outcome Stopped();
+
+// Where the USB link itself failed, the advice for it rather than `hint`: the last
+// driver call failed with a driver error (not a reply that ended short, which is the
+// device keeping silent) and the adapter does not answer a purge either. Looked at
+// only after a failure that blames the device.
+Hint BlameTheLink(Context& c, Hint hint);
 
 // The one line of advice for `hint`; empty for Hint::None.
 std::string_view HintText(Hint hint);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/RunRecord.h"
+
 namespace vt::cli {
 
 // The adapter a command opened, as the user can find it again (`list`, --adapter).
@@ -55,8 +57,13 @@ public:
     virtual void Tick() = 0;
     // The flash ended; `complete` when every block was written and verified.
     virtual void FlashEnded(bool complete) = 0;
-    // A message box of the updater: "<title>: <text>" on stderr.
-    virtual void Message(std::string_view title, std::string_view text) = 0;
+    // A message box of the updater: "<title>: <text>" on stderr. The last one is
+    // kept: the result of a run that a box ended carries it as its text.
+    void Message(std::string_view title, std::string_view text) {
+        lastMessage_ = std::string(title).append(": ").append(text);
+        ShowMessage(title, text);
+    }
+    const std::string& LastMessage() const { return lastMessage_; }
     // The outcome of verify, before its result.
     virtual void Verified(const VerifyReport& report) { static_cast<void>(report); }
     // After a failure: one line saying what to try next.
@@ -64,9 +71,23 @@ public:
     // A line of the command line's own that changes no outcome (a stop request that
     // came after the last block was verified): "vantorelle-cli: <text>" on stderr.
     virtual void Note(std::string_view text) = 0;
-    // The command's own outcome. `text` is shown on success ("Flash Complete!") and
-    // is the error line otherwise; empty when there is nothing to add.
-    virtual void Result(int exitStatus, std::string_view text) = 0;
+    // The command's own outcome, last. `text` is shown on success ("Flash Complete!")
+    // and is the error line otherwise; empty when there is nothing to add (a message
+    // box said it). An empty `operation` stands for the reporter's own command.
+    virtual void Result(const RunResult& result) = 0;
+    // The outcome of a command that leaves no device state and knows no device.
+    void Result(int exitStatus, std::string_view text) {
+        RunResult result;
+        result.exitStatus = exitStatus;
+        result.text = text;
+        Result(result);
+    }
+
+protected:
+    virtual void ShowMessage(std::string_view title, std::string_view text) = 0;
+
+private:
+    std::string lastMessage_;
 };
 
 }  // namespace vt::cli

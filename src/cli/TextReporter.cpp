@@ -75,7 +75,7 @@ void TextReporter::FlashEnded(bool complete) {
     started_.reset();
 }
 
-void TextReporter::Message(std::string_view title, std::string_view text) {
+void TextReporter::ShowMessage(std::string_view title, std::string_view text) {
     EndBarLine();
     err_ << title << ": " << text << '\n' << std::flush;
 }
@@ -87,13 +87,13 @@ void TextReporter::Note(std::string_view text) {
     err_ << "vantorelle-cli: " << text << '\n' << std::flush;
 }
 
-void TextReporter::Result(int exitStatus, std::string_view text) {
+void TextReporter::Result(const RunResult& result) {
     EndBarLine();
-    if (!text.empty()) {
-        if (exitStatus == 0) {
-            out_ << text << '\n' << std::flush;
+    if (!result.text.empty()) {
+        if (result.exitStatus == 0) {
+            out_ << result.text << '\n' << std::flush;
         } else {
-            err_ << "vantorelle-cli: " << text << '\n' << std::flush;
+            err_ << "vantorelle-cli: " << result.text << '\n' << std::flush;
         }
     }
     // The advice comes last, after every line about what went wrong.
@@ -110,7 +110,9 @@ void TextReporter::Draw(Clock::time_point now) {
     const auto elapsed = started_ ? now - *started_ : Clock::duration::zero();
     if (style_.terminal) {
         // Carriage return and erase to the end of the line: the bar is redrawn in place.
-        out_ << '\r' << ProgressBarText(value_, max_, elapsed, Columns()) << "\x1b[K" << std::flush;
+        // The label says what the bar measures; the bar takes the rest of the line.
+        const int rest = Columns() - static_cast<int>(activity_.size()) - 1;
+        out_ << '\r' << activity_ << ' ' << ProgressBarText(value_, max_, elapsed, rest) << "\x1b[K" << std::flush;
         barOpen_ = true;
     } else {
         out_ << ProgressLineText(activity_, value_, max_, elapsed) << '\n' << std::flush;

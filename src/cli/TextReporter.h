@@ -30,11 +30,14 @@ public:
     void Progress(double value, double max) override;
     void Tick() override;
     void FlashEnded(bool complete) override;
-    void Message(std::string_view title, std::string_view text) override;
     // Kept and shown after the result's line.
     void Hint(std::string_view text) override;
     void Note(std::string_view text) override;
-    void Result(int exitStatus, std::string_view text) override;
+    using Reporter::Result;
+    void Result(const RunResult& result) override;
+
+protected:
+    void ShowMessage(std::string_view title, std::string_view text) override;
 
 private:
     void Draw(ProgressThrottle::Clock::time_point now);

@@ -11,18 +11,13 @@
 #include <span>
 #include <string>
 
-#include "link/AdapterDriver.h"
+#include "core/ForwardingDriver.h"
 
 namespace vt::cli {
 
-class TraceDriver final : public AdapterDriver {
+class TraceDriver final : public ForwardingDriver {
 public:
     TraceDriver(std::unique_ptr<AdapterDriver> inner, std::ostream& trace);
-
-    std::string Name() const override { return inner_->Name(); }
-    bool IsEmulated() const noexcept override { return inner_->IsEmulated(); }
-    std::vector<AdapterListing> ListAdapters() override { return inner_->ListAdapters(); }
-    std::string CloseFailure() const override { return inner_->CloseFailure(); }
 
     FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override;
     FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept override;
@@ -46,7 +41,7 @@ private:
     // Writes "[time] text -> status"; a failed write to the stream is ignored.
     FtStatus Log(const std::string& text, FtStatus status, const std::string& after = {}) noexcept;
 
-    std::unique_ptr<AdapterDriver> inner_;
+    std::unique_ptr<AdapterDriver> owned_;
     std::ostream& trace_;
     std::chrono::steady_clock::time_point start_;
 };

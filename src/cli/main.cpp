@@ -49,6 +49,26 @@ void NoteLostOutput() {
               << std::flush;
 }
 
+// --json anywhere among the options, even after the word that was refused: a program
+// that asked for JSON gets its result event for a usage error too.
+bool JsonAsked(const std::vector<std::string_view>& args) {
+    for (const auto arg : args) {
+        if (arg == "--") break;
+        if (arg == "--json") return true;
+    }
+    return false;
+}
+
+int UsageError(const std::vector<std::string_view>& args, const Options& options, const std::string& error) {
+    if (JsonAsked(args)) {
+        JsonReporter reporter(std::cout, std::cerr, true, std::string(CommandName(options.command)));
+        reporter.Result(kExitUsage, error + "; try 'vantorelle-cli --help'");
+    } else {
+        std::cerr << "vantorelle-cli: " << error << "\nTry 'vantorelle-cli --help'.\n";
+    }
+    return kExitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,10 +77,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     std::string error;
-    if (!ParseOptions(args, options, error)) {
-        std::cerr << "vantorelle-cli: " << error << "\nTry 'vantorelle-cli --help'.\n";
-        return kExitUsage;
-    }
+    if (!ParseOptions(args, options, error)) return UsageError(args, options, error);
     if (options.help || options.command == Command::Help) {
         std::cout << CommandUsageText(options.command == Command::Help ? options.helpCommand : options.command);
         return kExitSuccess;
@@ -72,7 +89,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Reporter> reporter;
     if (options.json) {
-        reporter = std::make_unique<JsonReporter>(std::cout, std::cerr, options.quiet);
+        reporter = std::make_unique<JsonReporter>(std::cout, std::cerr, options.quiet,
+                                                  std::string(CommandName(options.command)));
     } else {
         TextStyle style{StdoutIsTerminal(), options.quiet, options.command == Command::Identify,
                         StdoutColumns};

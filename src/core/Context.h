@@ -5,8 +5,8 @@
 
 #include "core/Screen.h"
 #include "core/SharedState.h"
-#include "images/ResourceStore.h"
-#include "link/AdapterDriver.h"
+#include "core/ResourceStore.h"
+#include "core/AdapterDriver.h"
 
 namespace vt {
 

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "link/AdapterDriver.h"
+#include "core/AdapterDriver.h"
 
 namespace vt {
 
 constexpr std::size_t kFrameBufferSize = 256;
+// Failed attempts one retrying step may spend: a call of a block engine, one block of
+// a read-back, the reads a flash keeps the data of.
+constexpr std::int32_t kRetryBudget = 50;
 
 struct SharedState {
     // Frame exchange.
@@ -51,7 +54,7 @@ struct SharedState {
     std::int16_t ImageOffset = 0;
     std::int32_t WriteBlockSize = 64;
     std::int32_t VerifyBlockSize = 16;
-    std::int32_t RetryBudget = 50;
+    std::int32_t RetryBudget = kRetryBudget;
     std::int16_t ProgressCount = 0;
 
     // Device memory as read back (backup and verify), in ImageBuffer's byte order.

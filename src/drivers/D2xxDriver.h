@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "drivers/D2xxLibrary.h"
-#include "link/AdapterDriver.h"
+#include "core/AdapterDriver.h"
 
 namespace vt {
 

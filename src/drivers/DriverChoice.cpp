@@ -5,7 +5,7 @@
 #include "drivers/D2xxDriver.h"
 #include "drivers/LibftdiBackend.h"
 #include "emulator/EmulatorDriver.h"
-#include "emulator/WholeFile.h"
+#include "files/WholeFile.h"
 
 namespace vt {
 namespace {
@@ -26,7 +26,7 @@ bool NamedD2xxLibraryLoads(std::unique_ptr<D2xxLibrary>& library, std::string& e
 bool EmulatorFilesWritable(const emu::EmulatorSetup& setup, std::string& error) {
     for (const auto& [key, path] : {std::pair{"dump", &setup.dumpPath}, std::pair{"calls", &setup.callsPath}}) {
         if (path->empty()) continue;
-        if (const auto why = emu::CheckFileTarget(*path); !why.empty()) {
+        if (const auto why = files::CheckFileTarget(*path); !why.empty()) {
             error = "emulator set-up \"" + std::string(key) + "=" + *path + "\": cannot write there: " + why;
             return false;
         }

@@ -6,11 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "link/AdapterDriver.h"
+#include "core/AdapterDriver.h"
+#include "emulator/EmulatorSpeed.h"
 
 namespace vt {
-
-enum class EmulatorSpeed { Instant, RealTime };
 
 struct DriverChoice {
     std::string name = "auto";                // auto, libftdi, d2xx or emulator

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "link/AdapterDriver.h"
+#include "core/AdapterDriver.h"
 
 namespace vt {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "drivers/LibftdiApi.h"
-#include "link/AdapterDriver.h"
+#include "core/AdapterDriver.h"
 
 namespace vt {
 

@@ -5,7 +5,7 @@
 #include "core/FormatConstants.h"
 #include "identify/Catalogue.h"
 #include "images/ImageCodec.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 #include "images/ImageLayout.h"
 
 namespace vt::emu {

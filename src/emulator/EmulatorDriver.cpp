@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "emulator/PreciseSleep.h"
-#include "emulator/WholeFile.h"
+#include "files/WholeFile.h"
 #include "link/VDPModule.h"
 
 namespace vt::emu {
@@ -398,7 +398,7 @@ void EmulatorDriver::WaitUntil(nanoseconds target) {
 void EmulatorDriver::WriteCloseFiles() {
     closeFailure_.clear();
     if (!setup_.dumpPath.empty()) {
-        if (const auto why = ReplaceFileWhole(setup_.dumpPath, device_.Memory()); !why.empty()) {
+        if (const auto why = files::ReplaceFileWhole(setup_.dumpPath, device_.Memory()); !why.empty()) {
             closeFailure_ = "cannot write the memory dump to " + setup_.dumpPath + ": " + why;
         }
     }
@@ -407,7 +407,7 @@ void EmulatorDriver::WriteCloseFiles() {
         for (const auto& call : calls_) record << call << '\n';
         const std::string text = record.str();
         const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        if (const auto why = ReplaceFileWhole(setup_.callsPath, bytes); !why.empty() && closeFailure_.empty()) {
+        if (const auto why = files::ReplaceFileWhole(setup_.callsPath, bytes); !why.empty() && closeFailure_.empty()) {
             closeFailure_ = "cannot write the call record to " + setup_.callsPath + ": " + why;
         }
     }

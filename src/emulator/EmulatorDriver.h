@@ -29,7 +29,7 @@
 #include "emulator/EmulatedDevice.h"
 #include "emulator/EmulatorSetup.h"
 #include "emulator/FaultScript.h"
-#include "link/AdapterDriver.h"
+#include "core/AdapterDriver.h"
 
 namespace vt::emu {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "drivers/DriverChoice.h"
 #include "emulator/EmulatedDevice.h"
+#include "emulator/EmulatorSpeed.h"
 #include "emulator/FaultScript.h"
 #include "link/VDPModule.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/AdapterDriver.h"
+#include "core/AdapterDriver.h"
 
 namespace vt::emu {
 

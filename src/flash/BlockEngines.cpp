@@ -2,13 +2,15 @@
 
 #include <span>
 
-#include "link/VDPModule.h"
 #include "protocol/Frames.h"
 
 namespace vt {
 namespace {
 
-constexpr std::int32_t kWordBlockBytes = 8;
+using protocol::ReadCheck;
+using protocol::Reply;
+
+constexpr auto kWordBlockBytes = static_cast<std::int32_t>(protocol::kWordReadBytes);
 constexpr std::int32_t kWordsPerBlock = 4;
 
 // A block of `length` image bytes from `first`, or an empty span when it would reach
@@ -17,17 +19,6 @@ std::span<const std::uint8_t> ImageBlock(const SharedState& s, std::int32_t firs
     if (first < 0 || length < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(length) > s.ImageBuffer.size())
         return {};
     return {s.ImageBuffer.data() + first, static_cast<std::size_t>(length)};
-}
-
-// Compares a read reply's data with `expected`, folding each matching byte into
-// FrameChecksum, then checks the reply's checksum byte.
-bool ReplyMatchesImage(SharedState& s, std::uint32_t address, std::span<const std::uint8_t> expected) {
-    s.FrameChecksum = protocol::ChecksumSeed(address);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (s.ReceiveBuffer[2 + i] != expected[i]) return false;
-        s.FrameChecksum ^= expected[i];
-    }
-    return s.ReceiveBuffer[2 + expected.size()] == s.FrameChecksum;
 }
 
 // A frame of `length` bytes fits the link's buffers; a block size whose request or
@@ -58,12 +49,16 @@ bool PumpEvents(Context& c) {
 }
 
 bool FlashExchange(Context& c, std::uint32_t replyLength) {
-    return !FlashStopped(c) && ExchangeFrame(c, replyLength);
+    return !FlashStopped(c) && protocol::PlainExchange(c, replyLength);
 }
 
-bool SendWriteRequest(Context& c) {
+bool PumpedExchange(Context& c, std::uint32_t replyLength) {
+    return PumpEvents(c) && protocol::PlainExchange(c, replyLength);
+}
+
+bool WriteExchange(Context& c, std::uint32_t replyLength) {
     c.state.DeviceWriteBegun = true;
-    return ExchangeFrame(c, protocol::kWriteReplyLength);
+    return protocol::PlainExchange(c, replyLength);
 }
 
 void WriteWordBlocks(Context& c) {
@@ -77,10 +72,9 @@ void WriteWordBlocks(Context& c) {
             s.OperationResult = -1;
             return;
         }
-        protocol::BuildWriteRequest(s, static_cast<std::uint32_t>(address), block);
         s.ImageOffset = static_cast<std::int16_t>(s.ImageOffset + kWordBlockBytes);
-        // A failed attempt resends the same frame; the offset is not moved back.
-        while (!(SendWriteRequest(c) && protocol::IsWriteAccepted(s))) {
+        // A failed attempt sends the same frame again; the offset is not moved back.
+        while (protocol::WriteMemory(c, static_cast<std::uint32_t>(address), block, WriteExchange) != Reply::Ok) {
             if (!PumpEvents(c)) return;
             if (SpendBudget(s)) {
                 s.OperationResult = -1;
@@ -104,9 +98,9 @@ void VerifyWordBlocks(Context& c) {
         }
         while (true) {
             if (!PumpEvents(c)) return;
-            protocol::BuildReadRequest(s, static_cast<std::uint32_t>(address));
-            if (ExchangeFrame(c, protocol::ReadReplyLength(kWordBlockBytes)) && protocol::HasReadHeader(s) &&
-                ReplyMatchesImage(s, static_cast<std::uint32_t>(address), expected))
+            const auto at = static_cast<std::uint32_t>(address);
+            if (protocol::ReadMemory(c, at, protocol::kWordReadBytes, ReadCheck::Header) == Reply::Ok &&
+                protocol::ReadReplyMatches(s, at, expected))
                 break;
             if (SpendBudget(s)) {
                 s.OperationResult = -1;
@@ -116,6 +110,18 @@ void VerifyWordBlocks(Context& c) {
         s.ImageOffset = static_cast<std::int16_t>(blockOffset + kWordBlockBytes);
         AcceptWordBlock(c);
     }
+}
+
+bool WriteAndVerifyWords(Context& c, const WordRange& range) {
+    auto& s = c.state;
+    for (auto engine : {WriteWordBlocks, VerifyWordBlocks}) {
+        s.RangeStart = range.first;
+        s.RangeEnd = range.last;
+        s.ImageOffset = range.imageOffset;
+        engine(c);
+        if (s.OperationResult != 0) return false;
+    }
+    return true;
 }
 
 void WriteByteBlocks(Context& c) {
@@ -131,13 +137,12 @@ void WriteByteBlocks(Context& c) {
             s.OperationResult = -1;
             return;
         }
-        protocol::BuildWriteRequest(s, static_cast<std::uint32_t>(address), block);
         while (true) {
-            const bool linkOk = SendWriteRequest(c);
-            if (linkOk && protocol::IsWriteAccepted(s)) break;
+            const Reply reply = protocol::WriteMemory(c, static_cast<std::uint32_t>(address), block, WriteExchange);
+            if (reply == Reply::Ok) break;
             if (!PumpEvents(c)) return;
             if (SpendBudget(s)) {
-                s.OperationResult = linkOk ? -1 : -2;
+                s.OperationResult = reply == Reply::Refused ? -1 : -2;
                 return;
             }
         }
@@ -159,10 +164,11 @@ void VerifyByteBlocks(Context& c) {
         }
         while (true) {
             if (!PumpEvents(c)) return;
-            protocol::BuildReadRequest(s, static_cast<std::uint32_t>(address));
-            const bool linkOk = ExchangeFrame(c, protocol::ReadReplyLength(static_cast<std::uint32_t>(size))) &&
-                                protocol::HasReadHeader(s);
-            if (linkOk && ReplyMatchesImage(s, static_cast<std::uint32_t>(address), expected)) break;
+            const auto at = static_cast<std::uint32_t>(address);
+            // A reply without its header counts as a lost link, like no reply at all.
+            const bool linkOk =
+                protocol::ReadMemory(c, at, static_cast<std::uint32_t>(size), ReadCheck::Header) == Reply::Ok;
+            if (linkOk && protocol::ReadReplyMatches(s, at, expected)) break;
             // A data failure lets the window breathe before the budget is charged.
             if (linkOk && !PumpEvents(c)) return;
             if (SpendBudget(s)) {

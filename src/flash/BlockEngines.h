@@ -4,10 +4,9 @@
 // report only through OperationResult; the calling plan shows the message.
 
 #include "core/Context.h"
+#include "protocol/Commands.h"
 
 namespace vt {
-
-constexpr std::int32_t kRetryBudget = 50;
 
 // Word-addressed devices, 8-byte blocks of four words from RangeStart to RangeEnd
 // (inclusive, step 4), taking bytes from ImageBuffer[ImageOffset] on. Each accepted
@@ -15,6 +14,17 @@ constexpr std::int32_t kRetryBudget = 50;
 // set to -1 when the budget runs out and left alone otherwise.
 void WriteWordBlocks(Context& c);
 void VerifyWordBlocks(Context& c);
+
+// A word range of a plan: first and last block address, and the ImageBuffer index
+// of the first block's bytes.
+struct WordRange {
+    std::int16_t first;
+    std::int16_t last;
+    std::int16_t imageOffset;
+};
+// WriteWordBlocks, then with the range set again VerifyWordBlocks; false (with
+// OperationResult -1) when either fails.
+bool WriteAndVerifyWords(Context& c, const WordRange& range);
 
 // Byte-addressed devices: WriteBlockSize-byte writes and VerifyBlockSize-byte reads
 // from RangeStart to RangeEnd; the byte for address X is ImageBuffer[X]. Sets
@@ -33,12 +43,15 @@ bool FlashStopped(Context& c);
 // (FlashStopped).
 bool PumpEvents(Context& c);
 
-// ExchangeFrame for the steps of a flash outside the block engines: false, with
-// nothing sent, once the flash has been asked to stop.
+// The exchange of every command a flash sends: false, with nothing sent, once the
+// flash has been asked to stop.
 bool FlashExchange(Context& c, std::uint32_t replyLength);
+// The same after letting window events through: the block engines' exchange, which
+// pumps once per block or attempt.
+bool PumpedExchange(Context& c, std::uint32_t replyLength);
 
-// Exchanges the write request in SendBuffer and marks DeviceWriteBegun first: once a
-// write may have reached the device, a run that stops leaves it partly written.
-bool SendWriteRequest(Context& c);
+// The exchange of every write request: marks DeviceWriteBegun first, since once a
+// write may have reached the device a run that stops leaves it partly written.
+bool WriteExchange(Context& c, std::uint32_t replyLength);
 
 }  // namespace vt

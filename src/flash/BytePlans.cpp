@@ -3,12 +3,13 @@
 #include "flash/BlockEngines.h"
 #include "flash/FlashMessages.h"
 #include "link/VDPModule.h"
+#include "protocol/Commands.h"
 
 namespace vt {
 namespace {
 
 constexpr std::int32_t kWriteBlock = 64;
-constexpr std::int32_t kVerifyBlock = 16;
+constexpr auto kVerifyBlock = static_cast<std::int32_t>(protocol::kByteReadBytes);
 
 struct BytePlan {
     std::int16_t start;       // first byte address written and verified

@@ -10,45 +10,28 @@
 namespace vt {
 namespace {
 
-constexpr std::uint32_t kWordReadReplyLength = protocol::ReadReplyLength(8);
+using protocol::ReadCheck;
+using protocol::Reply;
 
 bool ReplyHoldsPattern(const SharedState& s, const std::array<std::uint8_t, 8>& pattern) {
     return std::equal(pattern.begin(), pattern.end(), s.ReceiveBuffer.begin() + 2);
 }
 
 bool ReadGuardBlock(Context& c) {
-    protocol::BuildReadRequest(c.state, kGuardWordAddress);
-    return FlashExchange(c, kWordReadReplyLength);
-}
-
-void WriteAndVerifyLoader(Context& c, const LoaderVariant& v) {
-    auto& s = c.state;
-    s.RangeStart = v.firstWord;
-    s.RangeEnd = v.lastWord;
-    s.ImageOffset = 0;
-    WriteWordBlocks(c);
-    if (s.OperationResult != 0) return;
-    s.RangeStart = v.firstWord;
-    s.RangeEnd = v.lastWord;
-    s.ImageOffset = 0;
-    VerifyWordBlocks(c);
-}
-
-bool StartLoader(Context& c) {
-    protocol::BuildExecute(c.state);
-    return FlashExchange(c, protocol::kExecuteLength) && protocol::IsExecuteReply(c.state);
+    return protocol::ReadMemory(c, kGuardWordAddress, protocol::kWordReadBytes, ReadCheck::None, FlashExchange) ==
+           Reply::Ok;
 }
 
 }  // namespace
 
 void WriteGuardBlock(Context& c, const LoaderVariant& variant) {
     auto& s = c.state;
-    protocol::BuildWriteRequest(s, kGuardWordAddress, variant.guardPattern);
-    if (FlashStopped(c) || !SendWriteRequest(c) || !protocol::IsWriteAccepted(s)) {
+    if (FlashStopped(c) ||
+        protocol::WriteMemory(c, kGuardWordAddress, variant.guardPattern, WriteExchange) != Reply::Ok) {
         ReportFlashFailure(c, kCheckConnection);
         return;
     }
-    if (!ReadGuardBlock(c) || !protocol::ReadReplyChecksumValid(s, kGuardWordAddress, 8) ||
+    if (!ReadGuardBlock(c) || !protocol::ReadReplyChecksumValid(s, kGuardWordAddress, protocol::kWordReadBytes) ||
         !ReplyHoldsPattern(s, variant.guardPattern)) {
         ReportFlashFailure(c, kCannotBeFlashed);
     }
@@ -59,13 +42,12 @@ void StageLoader(Context& c, const LoaderVariant& variant) {
     PurgeAdapter(c);  // a dead link shows up in the block engine
     const auto loader = c.resources.FindImage(variant.loaderImageId);
     s.ImageBuffer = loader ? std::vector<std::uint8_t>(loader->begin(), loader->end()) : std::vector<std::uint8_t>{};
-    WriteAndVerifyLoader(c, variant);
-    if (s.OperationResult != 0) {
+    if (!WriteAndVerifyWords(c, variant.words)) {
         ReportFlashFailure(c, kLoaderWriteError);
         return;
     }
     // The loader answers the execute command and keeps the guard pattern in place.
-    if (!StartLoader(c) || !ReadGuardBlock(c) || !ReplyHoldsPattern(s, variant.guardPattern)) {
+    if (protocol::Execute(c, FlashExchange) != Reply::Ok || !ReadGuardBlock(c) || !ReplyHoldsPattern(s, variant.guardPattern)) {
         ReportFlashFailure(c, kCorruptionPossible);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/Context.h"
+#include "flash/BlockEngines.h"
 
 namespace vt {
 
@@ -17,13 +18,12 @@ constexpr std::uint32_t kGuardWordAddress = 4092;
 struct LoaderVariant {
     const std::array<std::uint8_t, 8>& guardPattern;
     int loaderImageId;
-    std::int16_t firstWord;
-    std::int16_t lastWord;
+    WordRange words;  // the loader image starts at the range's first block
 };
 
 // Variant A serves the default word plan, variant B the plan for image 105.
-inline const LoaderVariant kLoaderA{GuardPatternA, 1, 32, 356};
-inline const LoaderVariant kLoaderB{GuardPatternB, 2, 2560, 3036};
+inline const LoaderVariant kLoaderA{GuardPatternA, 1, {32, 356, 0}};
+inline const LoaderVariant kLoaderB{GuardPatternB, 2, {2560, 3036, 0}};
 
 // On failure: shows its message box and sets OperationResult to -1.
 void WriteGuardBlock(Context& c, const LoaderVariant& variant);

@@ -4,8 +4,7 @@
 
 #include "flash/BlockEngines.h"
 #include "identify/Catalogue.h"
-#include "link/VDPModule.h"
-#include "protocol/Frames.h"
+#include "protocol/Commands.h"
 
 namespace vt {
 namespace {
@@ -16,8 +15,8 @@ struct ReadGeometry {
     std::uint32_t bytesPerUnit;  // memory bytes per address unit: 2 for words, 1 for bytes
 };
 
-constexpr ReadGeometry kWordReads{8, 2};
-constexpr ReadGeometry kByteReads{16, 1};
+constexpr ReadGeometry kWordReads{protocol::kWordReadBytes, 2};
+constexpr ReadGeometry kByteReads{protocol::kByteReadBytes, 1};
 
 // The byte-addressed families are the rows that keep their version at the end of
 // memory, as identification reads them.
@@ -57,16 +56,8 @@ void ShowReadError(Context& c) {
 bool ReadBlock(Context& c, const ReadGeometry& geometry, std::size_t index) {
     auto& s = c.state;
     const auto address = static_cast<std::uint32_t>(index / geometry.bytesPerUnit);
-    for (int attempt = 1;; ++attempt) {
-        if (!PumpEvents(c)) return false;
-        protocol::BuildReadRequest(s, address);
-        if (ExchangeFrame(c, protocol::ReadReplyLength(geometry.dataBytes)) && protocol::HasReadHeader(s) &&
-            protocol::ReadReplyChecksumValid(s, address, geometry.dataBytes))
-            break;
-        if (attempt == kReadBlockAttempts) return false;
-        // The rest of a garbled or late reply must not pass for the next one.
-        PurgeAdapter(c);
-    }
+    std::int32_t attemptsLeft = kRetryBudget;
+    if (!protocol::ReadMemoryIntact(c, address, geometry.dataBytes, attemptsLeft, PumpedExchange)) return false;
     std::copy_n(s.ReceiveBuffer.begin() + 2, geometry.dataBytes, s.DeviceMemory.begin() + static_cast<long>(index));
     return true;
 }

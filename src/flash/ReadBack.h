@@ -19,9 +19,6 @@ struct MemorySpan {
     bool operator==(const MemorySpan&) const = default;
 };
 
-// Retries of one failed block read (purged and repeated) before the read fails.
-constexpr int kReadBlockAttempts = 50;
-
 // The bytes the flash plan of FirmwareImageId leaves holding the image on a device
 // of ImageWordCount words. Plan 105 writes the device's own bytes back at byte 32 and
 // bytes 48 to 63; those are not part of it.
@@ -34,7 +31,7 @@ std::vector<MemorySpan> WholeMemory(const SharedState& s);
 // device's addressing decides the reads: 8-byte reads at every fourth word address on
 // word-addressed devices, 16-byte reads at every sixteenth byte address on
 // byte-addressed ones. Each reply needs its "RM" header and a right checksum; a
-// failed read is purged and repeated, at most kReadBlockAttempts times per block.
+// failed read is purged and repeated, at most kRetryBudget times per block.
 // The progress bar counts blocks; events are pumped before every read.
 // OperationResult 0 when every block was read; -1 after the read error message, or
 // after a stop the user asked for (FlashInterrupted set, no message).

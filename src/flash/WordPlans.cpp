@@ -7,54 +7,27 @@
 #include "flash/LoaderStaging.h"
 #include "images/Decoder.h"
 #include "link/VDPModule.h"
-#include "protocol/Frames.h"
+#include "protocol/Commands.h"
 
 namespace vt {
 namespace {
 
 constexpr double kDefaultPlanMax = 2212;
 constexpr double kPlan105Max = 2280;
-constexpr std::uint32_t kWordReadReplyLength = protocol::ReadReplyLength(8);
-
-struct WordRange {
-    std::int16_t first;
-    std::int16_t last;
-    std::int16_t imageOffset;
-};
 
 constexpr WordRange kUpperRange{3072, 4092, 6144};
 constexpr WordRange kLowerRange{0, 3068, 0};
 constexpr WordRange kPlan105Body{16, 2044, 32};
 constexpr WordRange kPlan105Middle{2048, 3068, 4096};
 
-// Writes then verifies one range; false (with OperationResult -1) when either fails.
-bool WriteAndVerify(Context& c, const WordRange& range) {
-    auto& s = c.state;
-    for (auto engine : {WriteWordBlocks, VerifyWordBlocks}) {
-        s.RangeStart = range.first;
-        s.RangeEnd = range.last;
-        s.ImageOffset = range.imageOffset;
-        engine(c);
-        if (s.OperationResult != 0) return false;
-    }
-    return true;
-}
-
 bool FlashRange(Context& c, const WordRange& range) {
-    if (WriteAndVerify(c, range)) return true;
+    if (WriteAndVerifyWords(c, range)) return true;
     ReportFlashFailure(c, kDataCorrupted);
     return false;
 }
 
-bool Execute(Context& c) {
-    protocol::BuildExecute(c.state);
-    return FlashExchange(c, protocol::kExecuteLength) && protocol::IsExecuteReply(c.state);
-}
-
-bool Hello(Context& c) {
-    protocol::BuildHello(c.state);
-    return FlashExchange(c, protocol::kHelloLength) && protocol::IsHelloReply(c.state);
-}
+// The execute and the hello after it must be echoed: the device runs the range just written.
+bool Executed(Context& c) { return protocol::Execute(c, FlashExchange) == protocol::Reply::Ok; }
 
 // Device data that the plan for image 105 writes back in place of the image's own:
 // the first byte of word 16 and words 24 to 31.
@@ -64,23 +37,15 @@ struct CarriedBytes {
     std::size_t imageIndex;  // where they go in ImageBuffer
 };
 constexpr CarriedBytes kCarried[] = {{16, 1, 32}, {24, 8, 48}, {28, 8, 56}};
-constexpr int kCarryReadAttempts = 50;
 
 // A reply garbled on the wire would be written into the device for good, so each
-// read must come back with its header and checksum right; a failed read is purged
-// and repeated, within one budget for the three reads together.
+// read must come back intact, within one budget for the three reads together.
 bool ReadCarriedBytes(Context& c) {
     auto& s = c.state;
-    int attemptsLeft = kCarryReadAttempts;
+    std::int32_t attemptsLeft = kRetryBudget;
     for (const auto& carried : kCarried) {
-        while (true) {
-            protocol::BuildReadRequest(s, carried.wordAddress);
-            if (FlashExchange(c, kWordReadReplyLength) && protocol::HasReadHeader(s) &&
-                protocol::ReadReplyChecksumValid(s, carried.wordAddress, 8))
-                break;
-            if (s.FlashInterrupted || --attemptsLeft == 0) return false;
-            PurgeAdapter(c);
-        }
+        if (!protocol::ReadMemoryIntact(c, carried.wordAddress, protocol::kWordReadBytes, attemptsLeft, FlashExchange))
+            return false;
         if (carried.imageIndex + carried.count > s.ImageBuffer.size()) return false;
         std::copy_n(s.ReceiveBuffer.begin() + 2, carried.count, s.ImageBuffer.begin() + carried.imageIndex);
     }
@@ -103,7 +68,7 @@ bool PrepareWordDevice(Context& c, const LoaderVariant& loader) {
 
 void FlashUpperRange(Context& c) {
     if (!FlashRange(c, kUpperRange)) return;
-    if (!Execute(c) || !Hello(c)) ReportFlashFailure(c, kCorruptionPossible);
+    if (!Executed(c) || protocol::Hello(c, FlashExchange) != protocol::Reply::Ok) ReportFlashFailure(c, kCorruptionPossible);
 }
 
 void FlashLowerRange(Context& c) {
@@ -128,7 +93,7 @@ void FlashPlan105(Context& c) {
         return;
     }
     if (!FlashRange(c, kUpperRange) || !FlashRange(c, kPlan105Body)) return;
-    if (!Execute(c)) {
+    if (!Executed(c)) {
         ReportFlashFailure(c, kCorruptionPossible);
         return;
     }

@@ -9,17 +9,19 @@
 #include "images/Decoder.h"
 #include "images/ImageLayout.h"
 #include "link/VDPModule.h"
+#include "protocol/Commands.h"
 #include "protocol/Frames.h"
 
 namespace vt {
 namespace {
 
+using protocol::kByteReadBytes;
+using protocol::kWordReadBytes;
+
 constexpr std::uint32_t kIdentityAddress = 16;
-// A memory read brings 8 data bytes from a word-addressed device, 16 from a byte-addressed one.
-constexpr std::uint32_t kWordReadBytes = 8;
-constexpr std::uint32_t kByteReadBytes = 16;
+// The identity is read as a word-addressed device answers, whatever the device.
 constexpr std::uint32_t kIdentityReplyLength = protocol::ReadReplyLength(kWordReadBytes);
-constexpr std::uint32_t kVersionReplyLength = 18;  // header and 16 data bytes
+constexpr std::uint32_t kVersionReplyLength = 18;  // header and 16 data bytes, not the checksum
 constexpr int kIdlePicture = 100;
 
 struct InterfacePair {
@@ -70,18 +72,6 @@ void DescrambleReply(SharedState& s, std::uint32_t length) {
                    IdentityDescramble);
 }
 
-Exit Hello(Context& c) {
-    protocol::BuildHello(c.state);
-    if (!ExchangeFrame(c, protocol::kHelloLength) || !protocol::IsHelloReply(c.state)) return Exit::NoDevice;
-    return Exit::None;
-}
-
-// Reads `length` bytes of reply at `address`, descrambled after the two header bytes.
-Exit ReadScrambled(Context& c, std::uint32_t address, std::uint32_t length) {
-    protocol::BuildReadRequest(c.state, address);
-    if (!ExchangeFrame(c, length)) return Exit::ReadError;
-    return Exit::None;
-}
 
 // The byte-addressed families are the ones that keep their version at the end of memory.
 bool ReadsVersionAtEndOfMemory(std::uint8_t key) {
@@ -117,7 +107,8 @@ bool IdentityChecksumHolds(Context& c) {
 
 Exit ReadIdentity(Context& c) {
     auto& s = c.state;
-    if (auto e = ReadScrambled(c, kIdentityAddress, kIdentityReplyLength); e != Exit::None) return e;
+    if (protocol::ReadMemory(c, kIdentityAddress, kWordReadBytes, protocol::ReadCheck::None) != protocol::Reply::Ok)
+        return Exit::ReadError;
     const bool intact = protocol::HasReadHeader(s) && IdentityChecksumHolds(c);
     if (!Purge(c)) return Exit::UsbFailure;
     DescrambleReply(s, kIdentityReplyLength);
@@ -144,7 +135,8 @@ void ApplyCatalogueRow(SharedState& s) {
 Exit ReadEndOfMemoryVersion(Context& c) {
     auto& s = c.state;
     const auto address = static_cast<std::uint32_t>(2 * s.ImageWordCount - 16);
-    if (auto e = ReadScrambled(c, address, kVersionReplyLength); e != Exit::None) return e;
+    protocol::BuildReadRequest(s, address);
+    if (!protocol::PlainExchange(c, kVersionReplyLength)) return Exit::ReadError;
     DescrambleReply(s, kVersionReplyLength);
     if (!protocol::HasReadHeader(s)) return Exit::ReadError;
     const std::uint8_t version = s.ReceiveBuffer[16];
@@ -157,8 +149,7 @@ bool IsExpander(std::uint8_t typeCode) { return typeCode >= 32 && typeCode <= 34
 
 Exit QueryInterface(Context& c) {
     auto& s = c.state;
-    protocol::BuildInterfaceQuery(s);
-    if (!ExchangeFrame(c, protocol::kInterfaceReplyLength)) return Exit::ReadError;
+    if (protocol::QueryInterface(c) != protocol::Reply::Ok) return Exit::ReadError;
     const std::uint8_t p = s.ReceiveBuffer[2];
     const std::uint8_t q = s.ReceiveBuffer[3];
     const bool accepted = std::any_of(std::begin(kAcceptedInterfaces), std::end(kAcceptedInterfaces),
@@ -192,7 +183,7 @@ Exit Identify(Context& c) {
     auto& s = c.state;
     if (!Purge(c)) return Exit::UsbFailure;
     c.screen.SetStatusText("Checking Device...");
-    if (auto e = Hello(c); e != Exit::None) return e;
+    if (protocol::Hello(c) != protocol::Reply::Ok) return Exit::NoDevice;
     if (auto e = ReadIdentity(c); e != Exit::None) return e;
     ApplyCatalogueRow(s);
     if (ReadsVersionAtEndOfMemory(s.CatalogueKey)) {

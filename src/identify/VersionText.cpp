@@ -24,4 +24,8 @@ std::string ComposeVersionLine(std::uint8_t typeCode, const std::string& install
     return FamilyLabel(typeCode) + installed + "  -  Upgrading to: v" + offered;
 }
 
+std::string ComposeInstalledLine(std::uint8_t typeCode, const std::string& installed) {
+    return FamilyLabel(typeCode) + installed;
+}
+
 }  // namespace vt

@@ -10,5 +10,7 @@ namespace vt {
 std::string FormatVersion(int versionByte);
 // Label chosen from the unmasked type byte, then the two version texts.
 std::string ComposeVersionLine(std::uint8_t typeCode, const std::string& installed, const std::string& offered);
+// The family and the installed version alone ("Receiver: v2.4"), where nothing is offered.
+std::string ComposeInstalledLine(std::uint8_t typeCode, const std::string& installed);
 
 }  // namespace vt

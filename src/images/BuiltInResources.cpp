@@ -1,7 +1,8 @@
+#include "images/BuiltInResources.h"
+
 #include <algorithm>
 
 #include "images/EmbeddedAssets.h"
-#include "images/ResourceStore.h"
 
 namespace vt {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "images/ResourceStore.h"
+#include "core/ResourceStore.h"
 
 namespace vt::embedded {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "images/ResourceStore.h"
+#include "core/ResourceStore.h"
 
 namespace vt {
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "images/ResourceStore.h"
+#include "core/ResourceStore.h"
 
 namespace vt {
 

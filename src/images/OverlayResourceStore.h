@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "images/ResourceStore.h"
+#include "core/ResourceStore.h"
 
 namespace vt {
 

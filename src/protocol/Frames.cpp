@@ -50,9 +50,13 @@ bool IsExecuteReply(const SharedState& s) { return ReplyStartsWith(s, "EX"); }
 bool HasReadHeader(const SharedState& s) { return ReplyStartsWith(s, "RM"); }
 bool IsWriteAccepted(const SharedState& s) { return s.ReceiveBuffer[2] == kWriteAccepted; }
 
-bool ReadReplyMatches(const SharedState& s, std::uint32_t address, std::span<const std::uint8_t> expected) {
-    if (!std::equal(expected.begin(), expected.end(), s.ReceiveBuffer.begin() + 2)) return false;
-    return s.ReceiveBuffer[2 + expected.size()] == FrameChecksumOf(address, expected);
+bool ReadReplyMatches(SharedState& s, std::uint32_t address, std::span<const std::uint8_t> expected) {
+    s.FrameChecksum = ChecksumSeed(address);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (s.ReceiveBuffer[2 + i] != expected[i]) return false;
+        s.FrameChecksum ^= expected[i];
+    }
+    return s.ReceiveBuffer[2 + expected.size()] == s.FrameChecksum;
 }
 
 bool ReadReplyChecksumValid(const SharedState& s, std::uint32_t address, std::uint32_t dataBytes) {

@@ -42,8 +42,9 @@ bool IsHelloReply(const SharedState& s);     // "QDT", case-sensitive
 bool IsExecuteReply(const SharedState& s);   // "EX"
 bool HasReadHeader(const SharedState& s);    // offsets 0 and 1 are "RM"
 bool IsWriteAccepted(const SharedState& s);  // offset 2 holds 1
-// The data of a read reply equals `expected` and its checksum is right.
-bool ReadReplyMatches(const SharedState& s, std::uint32_t address, std::span<const std::uint8_t> expected);
+// The data of a read reply equals `expected` and its checksum is right. FrameChecksum
+// is seeded from `address` and folds in each expected byte as it matches.
+bool ReadReplyMatches(SharedState& s, std::uint32_t address, std::span<const std::uint8_t> expected);
 // The checksum after `dataBytes` data bytes of a read reply is right (data not compared).
 bool ReadReplyChecksumValid(const SharedState& s, std::uint32_t address, std::uint32_t dataBytes);
 

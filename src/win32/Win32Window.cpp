@@ -97,8 +97,9 @@ int TextWidth(HWND control, HFONT font, const std::wstring& text) {
 }  // namespace
 
 Win32Window::Win32Window(AdapterDriver& driver, const ResourceStore& resources, form::InstanceGuard& instance,
-                         std::string executableName)
-    : resources_(resources), form_(driver, resources, *this, instance, std::move(executableName)) {
+                         std::string executableName, std::string adapterSerial)
+    : resources_(resources),
+      form_(driver, resources, *this, instance, std::move(executableName), std::move(adapterSerial)) {
     INITCOMMONCONTROLSEX common{sizeof common, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
     RegisterWindowClass();

@@ -13,16 +13,17 @@
 #include <optional>
 #include <string>
 
+#include "core/ResourceStore.h"
 #include "form/Form.h"
-#include "images/ResourceStore.h"
 
 namespace vt::win32 {
 
 class Win32Window final : public form::FormView {
 public:
-    // Creates the window hidden; Form_Load runs before it is shown.
+    // Creates the window hidden; Form_Load runs before it is shown. `adapterSerial`
+    // chooses the adapter by its USB serial number (form::Form).
     Win32Window(AdapterDriver& driver, const ResourceStore& resources, form::InstanceGuard& instance,
-                std::string executableName);
+                std::string executableName, std::string adapterSerial = {});
     ~Win32Window() override;
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;

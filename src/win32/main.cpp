@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Version.h"
-#include "images/ResourceStore.h"
+#include "form/WindowOptions.h"
+#include "images/BuiltInResources.h"
 #include "win32/NamedMutexGuard.h"
-#include "win32/UpdaterArguments.h"
 #include "win32/Utf16.h"
 #include "win32/Win32Window.h"
 
@@ -40,26 +39,25 @@ std::string ExecutableName() {
 
 int main() {
     const std::string program = ExecutableName();
-    UpdaterArguments arguments;
+    vt::form::WindowOptions options;
     std::string error;
-    if (!ParseUpdaterArguments(Arguments(), arguments, error)) {
-        WriteToStandardStream(STD_ERROR_HANDLE, program + ": " + error + "\n");
+    if (!vt::form::ParseWindowOptions(Arguments(), options, error)) {
+        WriteToStandardStream(STD_ERROR_HANDLE, program + ": " + error + "\n" + vt::form::WindowUsageLine(program));
         return 2;
     }
-    if (arguments.help || arguments.version) {
-        WriteToStandardStream(STD_OUTPUT_HANDLE, arguments.help ? UpdaterUsage(program)
-                                                                : program + " " + std::to_string(vt::kVersionMajor) +
-                                                                      "." + std::to_string(vt::kVersionMinor) + "\n");
+    if (options.help || options.version) {
+        WriteToStandardStream(STD_OUTPUT_HANDLE,
+                              options.help ? vt::form::WindowUsage(program) : vt::form::WindowVersionLine(program));
         return 0;
     }
-    auto driver = vt::CreateDriver(arguments.driver, error);
+    auto driver = vt::CreateDriver(options.driver, error);
     if (!driver) {
         WriteToStandardStream(STD_ERROR_HANDLE, program + ": " + error + "\n");
         return 2;
     }
 
     NamedMutexGuard instance("vantorelle-updater");
-    Win32Window window(*driver, vt::BuiltInResources(), instance, program);
+    Win32Window window(*driver, vt::BuiltInResources(), instance, program, options.adapterSerial.value_or(""));
     if (!window.Form_Load()) return 1;
     window.Show();
     window.Run();

@@ -5,19 +5,22 @@
 #include <QIcon>
 #include <csignal>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "form/TerminationSignals.h"
-#include "images/ResourceStore.h"
+#include "form/WindowOptions.h"
+#include "images/BuiltInResources.h"
 #include "window/InstanceLock.h"
 #include "window/MessageBoxPresenter.h"
-#include "window/UpdaterOptions.h"
 #include "window/frmStart.h"
 
 namespace {
 
-QStringList RawArguments(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+// The arguments after the program name, as UTF-8.
+std::vector<std::string> Arguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
     return arguments;
 }
 
@@ -29,14 +32,14 @@ int main(int argc, char** argv) {
 
     // Every option is read before the toolkit starts, so that --help, --version and a
     // bad option answer where there is no display.
-    UpdaterOptions options;
+    vt::form::WindowOptions options;
     std::string error;
-    if (!ParseUpdaterOptions(RawArguments(argc, argv), options, error)) {
-        std::cerr << program << ": " << error << "\n" << UpdaterUsageLine(program);
+    if (!vt::form::ParseWindowOptions(Arguments(argc, argv), options, error)) {
+        std::cerr << program << ": " << error << "\n" << vt::form::WindowUsageLine(program);
         return 2;
     }
     if (options.help || options.version) {
-        std::cout << (options.help ? UpdaterUsage(program) : UpdaterVersionLine(program));
+        std::cout << (options.help ? vt::form::WindowUsage(program) : vt::form::WindowVersionLine(program));
         return 0;
     }
     auto driver = vt::CreateDriver(options.driver, error);

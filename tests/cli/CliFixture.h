@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "images/ImageCodec.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 
 namespace vt::test {
 
@@ -44,6 +46,14 @@ inline std::filesystem::path ScratchFolder(const std::string& name) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+// An event without what changes from run to run (when it was written, how long the
+// run took), to compare with an expected one.
+inline nlohmann::json Timeless(nlohmann::json event) {
+    event.erase("time");
+    event.erase("durationMs");
+    return event;
 }
 
 }  // namespace vt::test

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         // Expanders skip the interface query: exchanges 1 to 3 identify, 4 on write.
         FailureCase{"WriteRefused", {"flash", "--yes", "--emulate=device=32,faults=refuse@4-200"},
-                    "Write Failure!: Device write error!  Data is corrupted!", 1, true},
+                    "Write Failure!: Device write error!  Data is corrupted!", 4, true},
         FailureCase{"NoAdapter", {"flash", "--yes", "--emulate=adapter=none"},
                     "Hardware Not Present: Serial Link, VDP, or Telemetry Station not found!", 3}),
     [](const auto& info) { return info.param.name; });

@@ -101,19 +101,28 @@ TEST(CliFlash, JsonGivesProgressUpToTheMaximumAndASuccessfulResult) {
     EXPECT_LE(progress.size(), 102u) << "one event per percent, not one per block";
     EXPECT_EQ(progress.back()["value"], 2212);
     EXPECT_EQ(progress.back()["max"], 2212);
-    EXPECT_EQ(last, (nlohmann::json{{"event", "result"}, {"success", true}, {"exitStatus", 0}, {"text", "Flash Complete!"}}));
+    EXPECT_EQ(last["event"], "result");
+    EXPECT_EQ(last["success"], true);
+    EXPECT_EQ(last["exitStatus"], 0);
+    EXPECT_EQ(last["deviceState"], "written");
+    EXPECT_EQ(last["text"], "Flash Complete!");
 }
 
 TEST(CliFlash, JsonReportsAFailureMessageAndTheExitStatus) {
     const auto run = RunCli({"flash", "--yes", "--json", "--emulate=device=32,faults=refuse@4-200"});
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.exitStatus, 4) << "a write was sent: the device is partly written";
     std::vector<nlohmann::json> events;
     for (const auto& line : run.OutLines()) events.push_back(nlohmann::json::parse(line));
     ASSERT_FALSE(events.empty());
+    for (auto& event : events) event = Timeless(event);
     EXPECT_THAT(events, Contains(nlohmann::json{{"event", "message"},
                                                 {"title", "Write Failure!"},
                                                 {"text", "Device write error!  Data is corrupted!"}}));
-    EXPECT_EQ(events.back(), (nlohmann::json{{"event", "result"}, {"success", false}, {"exitStatus", 1}}));
+    EXPECT_EQ(events.back()["event"], "result");
+    EXPECT_EQ(events.back()["success"], false);
+    EXPECT_EQ(events.back()["exitStatus"], 4);
+    EXPECT_EQ(events.back()["deviceState"], "partial");
+    EXPECT_EQ(events.back()["text"], "Write Failure!: Device write error!  Data is corrupted!");
 }
 
 TEST(CliFlash, WithoutATerminalOrYesRefusesAndOpensNothing) {
@@ -178,7 +187,7 @@ TEST(CliFlash, OnATerminalAYesFlashesWithABarRedrawnInPlace) {
     terminal.input = "y\n";
     const auto run = RunCli({"flash", "--emulate=device=139"}, terminal);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_THAT(run.out, AllOf(HasSubstr("\r["), HasSubstr("100%"), HasSubstr("elapsed"), HasSubstr("left"),
+    EXPECT_THAT(run.out, AllOf(HasSubstr("\rFlashing ["), HasSubstr("100%"), HasSubstr("elapsed"), HasSubstr("left"),
                                HasSubstr("Flash Complete!")));
     EXPECT_THAT(run.out, Not(HasSubstr("Flashing:"))) << "no log lines on a terminal";
 }

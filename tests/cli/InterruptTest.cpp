@@ -238,10 +238,12 @@ TEST(CliInterrupt, AStopAfterTheLastVerifiedBlockLeavesTheFlashCompleteAndSaysIt
     EXPECT_EQ(json.exitStatus, 0);
     const auto lines = json.OutLines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(nlohmann::json::parse(lines[lines.size() - 2]),
+    EXPECT_EQ(Timeless(nlohmann::json::parse(lines[lines.size() - 2])),
               (nlohmann::json{{"event", "note"}, {"text", late.substr(std::string("vantorelle-cli: ").size())}}));
-    EXPECT_EQ(nlohmann::json::parse(lines.back()),
-              (nlohmann::json{{"event", "result"}, {"success", true}, {"exitStatus", 0}, {"text", "Flash Complete!"}}));
+    const auto result = nlohmann::json::parse(lines.back());
+    EXPECT_EQ(result["exitStatus"], 0);
+    EXPECT_EQ(result["deviceState"], "written");
+    EXPECT_EQ(result["text"], "Flash Complete!");
 #endif
 }
 

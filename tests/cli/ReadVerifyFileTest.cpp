@@ -248,7 +248,8 @@ TEST(CliVerify, MatchesItsOwnBackupAndNamesTheFirstChangedByte) {
     EXPECT_EQ(differs.exitStatus, 1);
     EXPECT_THAT(differs.err, AllOf(HasSubstr("first difference at byte 0x1234 (word 0x091a)"),
                                    HasSubstr("1 byte differs"), HasSubstr("try next")));
-    EXPECT_THAT(differs.out, HasSubstr(R"("event":"verify","matches":false)"));
+    EXPECT_THAT(differs.out, HasSubstr(R"("event":"verify","time":)"));
+    EXPECT_THAT(differs.out, HasSubstr(R"("matches":false)"));
     EXPECT_THAT(differs.out, HasSubstr(R"("firstAddress":4660,"ranges":[[4660,4660]])"));
 }
 

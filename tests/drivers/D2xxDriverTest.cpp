@@ -16,6 +16,7 @@
 #include "flash/FlashDevice.h"
 #include "flash/ReadBack.h"
 #include "identify/CheckDevice.h"
+#include "images/BuiltInResources.h"
 #include "link/VDPModule.h"
 #include "support/RecordingScreen.h"
 #include "support/ScopedEnv.h"

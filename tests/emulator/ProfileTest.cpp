@@ -5,6 +5,7 @@
 #include "emulator/EmulatedRig.h"
 #include "identify/Catalogue.h"
 #include "identify/CheckDevice.h"
+#include "images/BuiltInResources.h"
 
 using namespace vt;
 using vt::test::EmulatedRig;

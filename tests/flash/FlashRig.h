@@ -11,6 +11,7 @@
 #include "emulator/EmulatedRig.h"
 #include "flash/FlashDevice.h"
 #include "identify/CheckDevice.h"
+#include "images/BuiltInResources.h"
 #include "images/Decoder.h"
 
 namespace vt::test {

@@ -12,6 +12,7 @@
 #include "emulator/EmulatedRig.h"
 #include "flash/FlashDevice.h"
 #include "identify/CheckDevice.h"
+#include "images/BuiltInResources.h"
 
 namespace vt::test {
 namespace {

@@ -13,7 +13,7 @@
 #include "emulator/EmulatorDriver.h"
 #include "form/Form.h"
 #include "form/FormTexts.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 #include "window/CountingDriver.h"
 
 namespace vt::test {

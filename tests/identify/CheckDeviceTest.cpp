@@ -9,6 +9,7 @@
 #include "identify/Catalogue.h"
 #include "identify/CheckDevice.h"
 #include "identify/VersionText.h"
+#include "images/BuiltInResources.h"
 #include "images/Decoder.h"
 
 using namespace vt;

@@ -7,6 +7,7 @@
 #include "DecodeFixture.h"
 #include "core/FormatConstants.h"
 #include "identify/Catalogue.h"
+#include "images/BuiltInResources.h"
 #include "images/ImageCodec.h"
 #include "images/ImageLayout.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "identify/Catalogue.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 
 using namespace vt;
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ForwardingDriver.h"
 #include "emulator/EmulatedRig.h"
-#include "support/ForwardingDriver.h"
 
 using namespace vt;
 using vt::emu::RecordedCall;
 using vt::test::EmulatedRig;
-using vt::test::ForwardingDriver;
+using vt::ForwardingDriver;
 
 namespace {
 

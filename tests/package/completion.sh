@@ -30,7 +30,7 @@ expect "vantorelle-cli flash --y" --yes
 expect "vantorelle-cli help " identify flash read verify list images help
 expect "vantorelle-cli help v" verify
 expect "vantorelle-cli read -" --adapter --adapter= --image --image= --format --format= --driver --driver= \
-    --emulate --emulate= -y --yes --json -v --verbose -q --quiet -h --help --version
+    --emulate --emulate= -y --yes --json --log --log= -v --verbose -q --quiet -h --help --version
 expect "vantorelle-cli flash --format " stored dump
 expect "vantorelle-cli flash --format=d" dump
 expect "vantorelle-cli flash --adapter " # serials are not listed

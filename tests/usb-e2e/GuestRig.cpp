@@ -15,7 +15,7 @@
 
 #include "drivers/LibftdiDriver.h"
 #include "images/Decoder.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 
 namespace vt::e2e {
 namespace {

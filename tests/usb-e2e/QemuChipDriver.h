@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/AdapterDriver.h"
+#include "core/AdapterDriver.h"
 
 namespace vt::e2e {
 

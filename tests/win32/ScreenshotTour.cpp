@@ -16,7 +16,7 @@
 #include "OwnMessageBox.h"
 #include "ScreenGrab.h"
 #include "drivers/DriverChoice.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 #include "win32/NamedMutexGuard.h"
 #include "win32/Utf16.h"
 #include "win32/Win32Window.h"

@@ -15,10 +15,10 @@
 
 #include "emulator/EmulatorDriver.h"
 #include "form/FormTexts.h"
-#include "images/ResourceStore.h"
+#include "form/WindowOptionsTable.h"
+#include "images/BuiltInResources.h"
 #include "win32/NamedMutexGuard.h"
 #include "win32/OwnMessageBox.h"
-#include "win32/UpdaterArguments.h"
 #include "win32/Utf16.h"
 #include "win32/Win32Window.h"
 #include "window/CountingDriver.h"
@@ -349,35 +349,15 @@ TEST(NamedMutexGuard, OneCopyHoldsTheNameUntilItEnds) {
     EXPECT_EQ(second.Claim().outcome, Outcome::Ours);
 }
 
-TEST(UpdaterArguments, ReadsTheOptionsOfTheLinuxWindow) {
-    struct Case {
-        std::vector<std::string> args;
-        bool ok;
-        std::string driver;
-        std::optional<std::string> emulate;
-    };
-    const Case cases[] = {
-        {{}, true, "auto", std::nullopt},
-        {{"--emulate"}, true, "auto", ""},
-        {{"--emulate=device=32,faults=noreply@3"}, true, "auto", "device=32,faults=noreply@3"},
-        {{"--driver", "d2xx"}, true, "d2xx", std::nullopt},
-        {{"--driver=emulator"}, true, "emulator", std::nullopt},
-        {{"--driver"}, false, "", std::nullopt},
-        {{"--fast"}, false, "", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        win32::UpdaterArguments parsed;
-        std::string error;
-        ASSERT_EQ(win32::ParseUpdaterArguments(c.args, parsed, error), c.ok);
-        if (!c.ok) {
-            EXPECT_FALSE(error.empty());
-            continue;
-        }
-        EXPECT_EQ(parsed.driver.name, c.driver);
-        EXPECT_EQ(parsed.driver.emulateSpec, c.emulate);
-        EXPECT_EQ(parsed.driver.emulatorSpeed, EmulatorSpeed::RealTime) << "the bar moves as on hardware";
-    }
+// No libftdi1 on Windows: the usage and the --driver message offer what loads here.
+TEST(WindowUsage, OffersTheBackendsOfWindows) {
+    const std::string usage = form::WindowUsage("vantorelle-updater");
+    EXPECT_NE(usage.find("adapter driver: auto (default), d2xx or emulator\n"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("--adapter SERIAL"), std::string::npos) << usage;
+    form::WindowOptions options;
+    std::string error;
+    ASSERT_FALSE(form::ParseWindowOptions({"--driver"}, options, error));
+    EXPECT_EQ(error, "--driver needs a name (auto, d2xx or emulator)");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "support/ForwardingDriver.h"
+#include "core/ForwardingDriver.h"
 
 namespace vt::test {
 

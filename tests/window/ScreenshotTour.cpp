@@ -23,7 +23,7 @@
 
 #include "CountingDriver.h"
 #include "drivers/DriverChoice.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 #include "window/MessageBoxPresenter.h"
 #include "window/frmStart.h"
 

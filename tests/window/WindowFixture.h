@@ -21,7 +21,7 @@
 
 #include "CountingDriver.h"
 #include "drivers/DriverChoice.h"
-#include "images/ResourceStore.h"
+#include "images/BuiltInResources.h"
 #include "window/frmStart.h"
 
 namespace vt::test {

@@ -11,6 +11,7 @@
 #include "emulator/EmulatorDriver.h"
 #include "flash/FlashRig.h"
 #include "form/TerminationSignals.h"
+#include "images/BuiltInResources.h"
 #include "support/FlashedMemory.h"
 
 namespace vt::test {

@@ -29,7 +29,7 @@
 #include <string>
 #include <thread>
 
-#include "emulator/WholeFile.h"
+#include "files/WholeFile.h"
 #include "emulator/server/StreamDevice.h"
 
 namespace {
@@ -73,7 +73,7 @@ struct Server {
     std::string controlLine;
 
     bool WriteDump(const std::string& path, std::string& error) const {
-        const auto why = vt::emu::ReplaceFileWhole(path, device->Device().Memory());
+        const auto why = vt::files::ReplaceFileWhole(path, device->Device().Memory());
         if (!why.empty()) error = "cannot write " + path + ": " + why;
         return why.empty();
     }
@@ -106,7 +106,7 @@ struct Server {
         if (!next) return false;
         // Refused now rather than found out when the stream closes.
         if (const auto& dump = next->Setup().dumpPath; !dump.empty()) {
-            if (const auto why = vt::emu::CheckFileTarget(dump); !why.empty()) {
+            if (const auto why = vt::files::CheckFileTarget(dump); !why.empty()) {
                 error = "cannot write the dump to " + dump + ": " + why;
                 return false;
             }

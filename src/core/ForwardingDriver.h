@@ -1,11 +1,12 @@
 #pragma once
-// A driver that passes every call on to another. The decorators of the tests, the fuzz
-// targets and the fault campaign derive from it and override only what they change;
-// Before() sees each adapter call by name before it is passed on.
+// A driver that passes every call on to another. Decorators (the command line's trace,
+// the tests', the fuzz targets' and the fault campaign's drivers) derive from it and
+// override only what they change, so that a call added to the interface is passed on
+// by all of them; Before() sees each adapter call by name before it is passed on.
 
-#include "link/AdapterDriver.h"
+#include "core/AdapterDriver.h"
 
-namespace vt::test {
+namespace vt {
 
 class ForwardingDriver : public AdapterDriver {
 public:
@@ -84,4 +85,4 @@ private:
     AdapterDriver& inner_;
 };
 
-}  // namespace vt::test
+}  // namespace vt

@@ -1,13 +1,13 @@
 #pragma once
-// Files the emulator leaves for its user (the memory dump, the call record) and the
-// device server's dumps: written whole or not at all. A reader of the path sees the
+// Files written for a user, whole or not at all: the command line's memory dumps, the
+// emulator's memory dump and call record, the device server's dumps. A reader of the path sees the
 // file that was there or the whole new one, never part of one.
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-namespace vt::emu {
+namespace vt::files {
 
 // Empty when ReplaceFileWhole can later write `path`: its folder exists and takes a
 // new file, and nothing but a regular file or a symlink is at the path. Otherwise why
@@ -19,4 +19,4 @@ std::string CheckFileTarget(const std::string& path);
 // not; nothing is left behind then and whatever was at the path stays as it was.
 std::string ReplaceFileWhole(const std::string& path, std::span<const std::uint8_t> bytes);
 
-}  // namespace vt::emu
+}  // namespace vt::files

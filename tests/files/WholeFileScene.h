@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/WholeFile.h"
+#include "files/WholeFile.h"
 
 namespace vt::test {
 
@@ -49,7 +49,7 @@ void ReplaceRecorded() {
     const OldFile file("order");
     {
         Recording recorded;
-        ASSERT_EQ(emu::ReplaceFileWhole(file.path.string(), kNewBytes), "");
+        ASSERT_EQ(files::ReplaceFileWhole(file.path.string(), kNewBytes), "");
     }
     EXPECT_EQ(file.Text(), "new");
 }
@@ -63,7 +63,7 @@ void ExpectAFailingCallToChangeNothing(const std::string& call, Error error, con
     std::string said;
     {
         Recording recorded(call, error);
-        said = emu::ReplaceFileWhole(file.path.string(), kNewBytes);
+        said = files::ReplaceFileWhole(file.path.string(), kNewBytes);
     }
     EXPECT_EQ(said, why);
     EXPECT_EQ(file.Text(), "old");

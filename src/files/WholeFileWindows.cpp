@@ -1,5 +1,5 @@
-#include "emulator/WholeFile.h"
-#include "emulator/WholeFileWindowsCalls.h"
+#include "files/WholeFile.h"
+#include "files/WholeFileWindowsCalls.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 // the disk, then moved over the target in one step. Error texts are the C library's
 // where Windows' error has a counterpart, so both builds say the same thing.
 
-namespace vt::emu {
+namespace vt::files {
 namespace {
 
 WindowsFileCalls& Sys() { return WindowsFileCallTable(); }
@@ -139,4 +139,4 @@ std::string ReplaceFileWhole(const std::string& path, std::span<const std::uint8
     return why;
 }
 
-}  // namespace vt::emu
+}  // namespace vt::files

@@ -1,6 +1,7 @@
 #pragma once
 // The program's resources, looked up by integer id: the stored firmware and loader
-// images (type "JPG") and the device pictures (24-bit uncompressed BMP).
+// images (type "JPG") and the device pictures (24-bit uncompressed BMP). The core
+// reads them through this interface; images/ holds the built-in store.
 
 #include <cstdint>
 #include <optional>
@@ -19,8 +20,5 @@ public:
     virtual std::vector<int> ImageIds() const = 0;
     virtual std::vector<int> PictureIds() const = 0;
 };
-
-// The resources compiled into the executables from assets/.
-const ResourceStore& BuiltInResources();
 
 }  // namespace vt

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace vt::emu {
+namespace vt::files {
 
 struct PosixFileCalls {
     int (*makeTemporary)(char* pattern, int flags);  // mkostemp
@@ -23,4 +23,4 @@ struct PosixFileCalls {
 // system's back when it is done; nothing else changes it.
 PosixFileCalls& PosixFileCallTable();
 
-}  // namespace vt::emu
+}  // namespace vt::files

@@ -12,9 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include "emulator/WholeFile.h"
-#include "emulator/WholeFileScene.h"
-#include "emulator/WholeFileWindowsCalls.h"
+#include "files/WholeFile.h"
+#include "files/WholeFileScene.h"
+#include "files/WholeFileWindowsCalls.h"
 
 namespace vt::test {
 namespace {
@@ -30,7 +30,7 @@ struct Call {
 void PrintTo(const Call& c, std::ostream* os) { *os << c.name << (c.onNewFile ? "(new file)" : "()"); }
 
 std::vector<Call> calls;
-emu::WindowsFileCalls systemCalls;
+files::WindowsFileCalls systemCalls;
 HANDLE newFile = INVALID_HANDLE_VALUE;
 std::string failing;  // the call that fails, with `failure`
 DWORD failure = 0;
@@ -51,8 +51,8 @@ public:
         newFile = INVALID_HANDLE_VALUE;
         failing = std::move(failingCall);
         failure = error;
-        systemCalls = emu::WindowsFileCallTable();
-        auto& table = emu::WindowsFileCallTable();
+        systemCalls = files::WindowsFileCallTable();
+        auto& table = files::WindowsFileCallTable();
         table.createFile = [](LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD how,
                               DWORD attributes, HANDLE from) {
             newFile = systemCalls.createFile(name, access, share, security, how, attributes, from);
@@ -75,7 +75,7 @@ public:
             return Fails("DeleteFileW", INVALID_HANDLE_VALUE) ? FALSE : systemCalls.deleteFile(name);
         };
     }
-    ~RecordedCalls() { emu::WindowsFileCallTable() = systemCalls; }
+    ~RecordedCalls() { files::WindowsFileCallTable() = systemCalls; }
     RecordedCalls(const RecordedCalls&) = delete;
     RecordedCalls& operator=(const RecordedCalls&) = delete;
 };

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/WholeFile.h"
-#include "emulator/WholeFileScene.h"
-#include "emulator/WholeFilePosixCalls.h"
+#include "files/WholeFile.h"
+#include "files/WholeFileScene.h"
+#include "files/WholeFilePosixCalls.h"
 
 namespace vt::test {
 namespace {
@@ -29,7 +29,7 @@ struct Call {
 void PrintTo(const Call& c, std::ostream* os) { *os << c.name << "(" << c.fd << ")"; }
 
 std::vector<Call> calls;
-emu::PosixFileCalls systemCalls;
+files::PosixFileCalls systemCalls;
 std::string failing;  // the call that fails, with `failure`
 int failure = 0;
 
@@ -50,8 +50,8 @@ public:
         calls.clear();
         failing = std::move(failingCall);
         failure = error;
-        systemCalls = emu::PosixFileCallTable();
-        auto& table = emu::PosixFileCallTable();
+        systemCalls = files::PosixFileCallTable();
+        auto& table = files::PosixFileCallTable();
         table.makeTemporary = [](char* pattern, int flags) {
             int fd = systemCalls.makeTemporary(pattern, flags);
             calls.push_back({"mkostemp", fd});
@@ -83,7 +83,7 @@ public:
             return Fails("unlink", -1, result) ? result : systemCalls.unlink(path);
         };
     }
-    ~RecordedCalls() { emu::PosixFileCallTable() = systemCalls; }
+    ~RecordedCalls() { files::PosixFileCallTable() = systemCalls; }
     RecordedCalls(const RecordedCalls&) = delete;
     RecordedCalls& operator=(const RecordedCalls&) = delete;
 };

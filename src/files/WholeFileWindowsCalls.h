@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace vt::emu {
+namespace vt::files {
 
 struct WindowsFileCalls {
     HANDLE(WINAPI* createFile)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);  // CreateFileW
@@ -20,4 +20,4 @@ struct WindowsFileCalls {
 // changes it puts the system's back when it is done; nothing else changes it.
 WindowsFileCalls& WindowsFileCallTable();
 
-}  // namespace vt::emu
+}  // namespace vt::files

@@ -1,5 +1,5 @@
-#include "emulator/WholeFile.h"
-#include "emulator/WholeFilePosixCalls.h"
+#include "files/WholeFile.h"
+#include "files/WholeFilePosixCalls.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vt::emu {
+namespace vt::files {
 namespace {
 
 std::string LastError() { return std::generic_category().message(errno); }
@@ -93,4 +93,4 @@ std::string ReplaceFileWhole(const std::string& path, std::span<const std::uint8
     return why;
 }
 
-}  // namespace vt::emu
+}  // namespace vt::files

@@ -1,0 +1,51 @@
+#pragma once
+// The device's commands as whole exchanges: each function builds its request,
+// exchanges it through the exchange it is given and checks the reply. Callers pass
+// PlainExchange, or an exchange of their own that first looks whether the user
+// stopped the flash. Frame layouts are in Frames.h.
+
+#include <cstdint>
+#include <span>
+
+#include "core/Context.h"
+
+namespace vt::protocol {
+
+// Data bytes one memory read brings: a block of four words (8 bytes) from a
+// word-addressed device, 16 bytes from a byte-addressed one. A word-addressed device
+// is written in the same blocks of four words.
+constexpr std::uint32_t kWordReadBytes = 8;
+constexpr std::uint32_t kByteReadBytes = 16;
+
+// Sends the request in SendBuffer and receives `replyLength` bytes into ReceiveBuffer;
+// true when the link carried both.
+using Exchange = bool (*)(Context& c, std::uint32_t replyLength);
+// The link's exchange, with nothing around it.
+bool PlainExchange(Context& c, std::uint32_t replyLength);
+
+// How a command ended. LinkFailure: the exchange failed (LinkStatus says how, or the
+// caller's exchange refused to send); Refused: the reply came but is not the answer.
+enum class Reply { Ok, LinkFailure, Refused };
+
+// What a memory read checks of its reply.
+enum class ReadCheck { None, Header, HeaderAndChecksum };
+
+Reply Hello(Context& c, Exchange exchange = PlainExchange);    // echo "QDT"
+Reply Execute(Context& c, Exchange exchange = PlainExchange);  // echo "EX"
+// Ok once the reply arrived; the interface pair is at ReceiveBuffer offsets 2 and 3.
+Reply QueryInterface(Context& c, Exchange exchange = PlainExchange);
+// Ok when the device acknowledged the block. FrameChecksum holds the frame's checksum.
+Reply WriteMemory(Context& c, std::uint32_t address, std::span<const std::uint8_t> data,
+                  Exchange exchange = PlainExchange);
+// Reads `dataBytes` at `address`; the data is at ReceiveBuffer offset 2 on.
+Reply ReadMemory(Context& c, std::uint32_t address, std::uint32_t dataBytes, ReadCheck check,
+                 Exchange exchange = PlainExchange);
+
+// A read whose header and checksum must hold, since its data is kept: a failed one is
+// purged (the rest of a garbled or late reply must not pass for the next) and repeated.
+// Each failure spends one of `attemptsLeft`. False when the last was spent, or at once
+// when the exchange was refused because the user stopped (FlashInterrupted).
+bool ReadMemoryIntact(Context& c, std::uint32_t address, std::uint32_t dataBytes, std::int32_t& attemptsLeft,
+                      Exchange exchange);
+
+}  // namespace vt::protocol

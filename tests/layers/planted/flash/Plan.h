@@ -1,0 +1,3 @@
+#pragma once
+// Includes from below are fine.
+#include "core/Below.h"
