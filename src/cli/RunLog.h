@@ -22,11 +22,15 @@ public:
 
     // Appends `record` and a newline as one write under the lock. False and a
     // one-line `error` when the line did not reach the file whole.
-    virtual bool Append(std::string_view record, std::string& error) = 0;
+    bool Append(std::string_view record, std::string& error);
     const std::string& Path() const { return path_; }
 
 protected:
     explicit RunLog(std::string path) : path_(std::move(path)) {}
+    // The platform's locked write of one whole line.
+    virtual bool AppendLine(const std::string& line, std::string& error) = 0;
+    // Sets `error` to "run log: <what> '<path>': <reason>"; false.
+    bool Fail(std::string_view what, std::string_view reason, std::string& error) const;
 
 private:
     std::string path_;

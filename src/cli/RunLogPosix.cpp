@@ -19,13 +19,12 @@ public:
     PosixRunLog(const PosixRunLog&) = delete;
     PosixRunLog& operator=(const PosixRunLog&) = delete;
 
-    bool Append(std::string_view record, std::string& error) override {
-        std::string line(record);
-        line += '\n';
+private:
+    bool AppendLine(const std::string& line, std::string& error) override {
         // O_APPEND makes each write land at the end on its own; the lock keeps out
         // writers that do not append, and a reader that takes it sees whole lines.
         while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) return Fail("cannot lock", errno, error);
+            if (errno != EINTR) return Fail("cannot lock", Reason(errno), error);
         }
         ssize_t written;
         do {
@@ -33,17 +32,13 @@ public:
         } while (written < 0 && errno == EINTR);
         const int writeError = errno;
         ::flock(fd_, LOCK_UN);
-        if (written < 0) return Fail("cannot write to", writeError, error);
+        if (written < 0) return Fail("cannot write to", Reason(writeError), error);
         // A short write on a regular file means the disk is full or a limit was hit;
         // the part that got there is an incomplete line the next reader will refuse.
-        if (static_cast<std::size_t>(written) != line.size()) return Fail("incomplete line written to", ENOSPC, error);
+        if (static_cast<std::size_t>(written) != line.size()) {
+            return Fail("incomplete line written to", Reason(ENOSPC), error);
+        }
         return true;
-    }
-
-private:
-    bool Fail(const char* what, int code, std::string& error) const {
-        error = std::string("run log: ") + what + " '" + Path() + "': " + Reason(code);
-        return false;
     }
 
     int fd_;

@@ -25,27 +25,20 @@ public:
     WindowsRunLog(const WindowsRunLog&) = delete;
     WindowsRunLog& operator=(const WindowsRunLog&) = delete;
 
-    bool Append(std::string_view record, std::string& error) override {
-        std::string line(record);
-        line += '\n';
+private:
+    bool AppendLine(const std::string& line, std::string& error) override {
         // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end. The
         // lock covers the whole file, so one line is written at a time.
         OVERLAPPED whole{};
         if (!LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
-            return Fail("cannot lock", GetLastError(), error);
+            return Fail("cannot lock", Reason(GetLastError()), error);
         DWORD written = 0;
         const BOOL ok = WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
         const DWORD writeError = GetLastError();
         UnlockFileEx(file_, 0, MAXDWORD, MAXDWORD, &whole);
-        if (!ok) return Fail("cannot write to", writeError, error);
-        if (written != line.size()) return Fail("incomplete line written to", ERROR_DISK_FULL, error);
+        if (!ok) return Fail("cannot write to", Reason(writeError), error);
+        if (written != line.size()) return Fail("incomplete line written to", Reason(ERROR_DISK_FULL), error);
         return true;
-    }
-
-private:
-    bool Fail(const char* what, DWORD code, std::string& error) const {
-        error = std::string("run log: ") + what + " '" + Path() + "': " + Reason(code);
-        return false;
     }
 
     HANDLE file_;

@@ -25,12 +25,56 @@ std::span<const std::uint8_t> ImageBlock(const SharedState& s, std::int32_t firs
 // reply would not is refused like a block outside the image.
 bool FitsFrame(std::uint32_t length) { return length <= kFrameBufferSize; }
 
-// One failed attempt spends one unit; true when that was the last one.
-bool SpendBudget(SharedState& s) { return --s.RetryBudget == 0; }
+// One failed attempt spends one unit; when that was the last, the call ends with `result`.
+bool SpendBudget(SharedState& s, std::int16_t result) {
+    if (--s.RetryBudget != 0) return false;
+    s.OperationResult = result;
+    return true;
+}
+
+// A block outside the image, or one that does not fit a frame, ends the call at once.
+void RefuseBlock(SharedState& s) { s.OperationResult = -1; }
 
 void AcceptWordBlock(Context& c) {
     ++c.state.ProgressCount;
     c.screen.SetProgressValue(c.state.ProgressCount);
+}
+
+// How the two families' engines take a failed attempt: the result when the budget ends
+// on a lost link, and whether a differing block lets the window breathe first.
+struct Family {
+    std::int16_t linkLost;
+    bool pumpAfterDataFailure;
+};
+constexpr Family kWordFamily{-1, false};
+constexpr Family kByteFamily{-2, true};
+
+// Sends one block until the device accepts it, events pumped after each failed
+// attempt; a failed attempt sends the same frame again. False when the user stopped
+// or the budget ran out (OperationResult -1 for a refused block, or the family's
+// result for a lost link).
+bool WriteBlock(Context& c, std::int32_t address, std::span<const std::uint8_t> block, const Family& family) {
+    while (true) {
+        const Reply reply = protocol::WriteMemory(c, static_cast<std::uint32_t>(address), block, WriteExchange);
+        if (reply == Reply::Ok) return true;
+        if (!PumpEvents(c)) return false;
+        if (SpendBudget(c.state, reply == Reply::Refused ? -1 : family.linkLost)) return false;
+    }
+}
+
+// Reads one block back until it equals `expected`, events pumped before each attempt;
+// a reply without its header counts as a lost link, like no reply at all. False as
+// WriteBlock, with -1 for differing data.
+bool VerifyBlock(Context& c, std::int32_t address, std::span<const std::uint8_t> expected, const Family& family) {
+    const auto at = static_cast<std::uint32_t>(address);
+    const auto size = static_cast<std::uint32_t>(expected.size());
+    while (true) {
+        if (!PumpEvents(c)) return false;
+        const bool linkOk = protocol::ReadMemory(c, at, size, ReadCheck::Header) == Reply::Ok;
+        if (linkOk && protocol::ReadReplyMatches(c.state, at, expected)) return true;
+        if (linkOk && family.pumpAfterDataFailure && !PumpEvents(c)) return false;
+        if (SpendBudget(c.state, linkOk ? -1 : family.linkLost)) return false;
+    }
 }
 
 }  // namespace
@@ -52,10 +96,6 @@ bool FlashExchange(Context& c, std::uint32_t replyLength) {
     return !FlashStopped(c) && protocol::PlainExchange(c, replyLength);
 }
 
-bool PumpedExchange(Context& c, std::uint32_t replyLength) {
-    return PumpEvents(c) && protocol::PlainExchange(c, replyLength);
-}
-
 bool WriteExchange(Context& c, std::uint32_t replyLength) {
     c.state.DeviceWriteBegun = true;
     return protocol::PlainExchange(c, replyLength);
@@ -68,19 +108,9 @@ void WriteWordBlocks(Context& c) {
     for (std::int32_t address = s.RangeStart; address <= end; address += kWordsPerBlock) {
         if (!PumpEvents(c)) return;
         const auto block = ImageBlock(s, s.ImageOffset, kWordBlockBytes);
-        if (block.empty()) {
-            s.OperationResult = -1;
-            return;
-        }
-        s.ImageOffset = static_cast<std::int16_t>(s.ImageOffset + kWordBlockBytes);
-        // A failed attempt sends the same frame again; the offset is not moved back.
-        while (protocol::WriteMemory(c, static_cast<std::uint32_t>(address), block, WriteExchange) != Reply::Ok) {
-            if (!PumpEvents(c)) return;
-            if (SpendBudget(s)) {
-                s.OperationResult = -1;
-                return;
-            }
-        }
+        if (block.empty()) return RefuseBlock(s);
+        s.ImageOffset = static_cast<std::int16_t>(s.ImageOffset + kWordBlockBytes);  // not moved back on a retry
+        if (!WriteBlock(c, address, block, kWordFamily)) return;
         AcceptWordBlock(c);
     }
 }
@@ -92,21 +122,8 @@ void VerifyWordBlocks(Context& c) {
     for (std::int32_t address = s.RangeStart; address <= end; address += kWordsPerBlock) {
         const std::int16_t blockOffset = s.ImageOffset;
         const auto expected = ImageBlock(s, blockOffset, kWordBlockBytes);
-        if (expected.empty()) {
-            s.OperationResult = -1;
-            return;
-        }
-        while (true) {
-            if (!PumpEvents(c)) return;
-            const auto at = static_cast<std::uint32_t>(address);
-            if (protocol::ReadMemory(c, at, protocol::kWordReadBytes, ReadCheck::Header) == Reply::Ok &&
-                protocol::ReadReplyMatches(s, at, expected))
-                break;
-            if (SpendBudget(s)) {
-                s.OperationResult = -1;
-                return;
-            }
-        }
+        if (expected.empty()) return RefuseBlock(s);
+        if (!VerifyBlock(c, address, expected, kWordFamily)) return;
         s.ImageOffset = static_cast<std::int16_t>(blockOffset + kWordBlockBytes);
         AcceptWordBlock(c);
     }
@@ -133,19 +150,9 @@ void WriteByteBlocks(Context& c) {
         c.screen.SetProgressValue(address - s.RangeStart);
         if (!PumpEvents(c)) return;
         const auto block = ImageBlock(s, address, size);
-        if (block.empty() || !FitsFrame(protocol::WriteRequestLength(static_cast<std::uint32_t>(size)))) {
-            s.OperationResult = -1;
-            return;
-        }
-        while (true) {
-            const Reply reply = protocol::WriteMemory(c, static_cast<std::uint32_t>(address), block, WriteExchange);
-            if (reply == Reply::Ok) break;
-            if (!PumpEvents(c)) return;
-            if (SpendBudget(s)) {
-                s.OperationResult = reply == Reply::Refused ? -1 : -2;
-                return;
-            }
-        }
+        if (block.empty() || !FitsFrame(protocol::WriteRequestLength(static_cast<std::uint32_t>(size))))
+            return RefuseBlock(s);
+        if (!WriteBlock(c, address, block, kByteFamily)) return;
     }
     s.OperationResult = 0;
 }
@@ -158,24 +165,9 @@ void VerifyByteBlocks(Context& c) {
     for (std::int32_t address = s.RangeStart; address <= end && size > 0; address += size) {
         c.screen.SetProgressValue(address + 2 * s.ImageWordCount - 2 * s.RangeStart);
         const auto expected = ImageBlock(s, address, size);
-        if (expected.empty() || !FitsFrame(protocol::ReadReplyLength(static_cast<std::uint32_t>(size)))) {
-            s.OperationResult = -1;
-            return;
-        }
-        while (true) {
-            if (!PumpEvents(c)) return;
-            const auto at = static_cast<std::uint32_t>(address);
-            // A reply without its header counts as a lost link, like no reply at all.
-            const bool linkOk =
-                protocol::ReadMemory(c, at, static_cast<std::uint32_t>(size), ReadCheck::Header) == Reply::Ok;
-            if (linkOk && protocol::ReadReplyMatches(s, at, expected)) break;
-            // A data failure lets the window breathe before the budget is charged.
-            if (linkOk && !PumpEvents(c)) return;
-            if (SpendBudget(s)) {
-                s.OperationResult = linkOk ? -1 : -2;
-                return;
-            }
-        }
+        if (expected.empty() || !FitsFrame(protocol::ReadReplyLength(static_cast<std::uint32_t>(size))))
+            return RefuseBlock(s);
+        if (!VerifyBlock(c, address, expected, kByteFamily)) return;
     }
     s.OperationResult = 0;
 }

@@ -18,9 +18,7 @@ void VerifyWordBlocks(Context& c);
 // A word range of a plan: first and last block address, and the ImageBuffer index
 // of the first block's bytes.
 struct WordRange {
-    std::int16_t first;
-    std::int16_t last;
-    std::int16_t imageOffset;
+    std::int16_t first, last, imageOffset;
 };
 // WriteWordBlocks, then with the range set again VerifyWordBlocks; false (with
 // OperationResult -1) when either fails.
@@ -46,9 +44,6 @@ bool PumpEvents(Context& c);
 // The exchange of every command a flash sends: false, with nothing sent, once the
 // flash has been asked to stop.
 bool FlashExchange(Context& c, std::uint32_t replyLength);
-// The same after letting window events through: the block engines' exchange, which
-// pumps once per block or attempt.
-bool PumpedExchange(Context& c, std::uint32_t replyLength);
 
 // The exchange of every write request: marks DeviceWriteBegun first, since once a
 // write may have reached the device a run that stops leaves it partly written.

@@ -30,10 +30,7 @@ void RunBytePlan(Context& c, const BytePlan& plan) {
     s.RangeStart = plan.start;
     s.RangeEnd = plan.writeEnd;
     WriteByteBlocks(c);
-    if (s.OperationResult != 0) {
-        ShowFlashFailure(c, s.OperationResult == -2 ? kUpdateLinkLost : kDataCorrupted);
-        return;
-    }
+    if (s.OperationResult != 0) return ShowFlashFailure(c, s.OperationResult == -2 ? kUpdateLinkLost : kDataCorrupted);
     PurgeAdapter(c);
     s.VerifyBlockSize = kVerifyBlock;
     s.RangeStart = plan.start;

@@ -27,10 +27,8 @@ bool ReadGuardBlock(Context& c) {
 void WriteGuardBlock(Context& c, const LoaderVariant& variant) {
     auto& s = c.state;
     if (FlashStopped(c) ||
-        protocol::WriteMemory(c, kGuardWordAddress, variant.guardPattern, WriteExchange) != Reply::Ok) {
-        ReportFlashFailure(c, kCheckConnection);
-        return;
-    }
+        protocol::WriteMemory(c, kGuardWordAddress, variant.guardPattern, WriteExchange) != Reply::Ok)
+        return ReportFlashFailure(c, kCheckConnection);
     if (!ReadGuardBlock(c) || !protocol::ReadReplyChecksumValid(s, kGuardWordAddress, protocol::kWordReadBytes) ||
         !ReplyHoldsPattern(s, variant.guardPattern)) {
         ReportFlashFailure(c, kCannotBeFlashed);
@@ -42,10 +40,7 @@ void StageLoader(Context& c, const LoaderVariant& variant) {
     PurgeAdapter(c);  // a dead link shows up in the block engine
     const auto loader = c.resources.FindImage(variant.loaderImageId);
     s.ImageBuffer = loader ? std::vector<std::uint8_t>(loader->begin(), loader->end()) : std::vector<std::uint8_t>{};
-    if (!WriteAndVerifyWords(c, variant.words)) {
-        ReportFlashFailure(c, kLoaderWriteError);
-        return;
-    }
+    if (!WriteAndVerifyWords(c, variant.words)) return ReportFlashFailure(c, kLoaderWriteError);
     // The loader answers the execute command and keeps the guard pattern in place.
     if (protocol::Execute(c, FlashExchange) != Reply::Ok || !ReadGuardBlock(c) || !ReplyHoldsPattern(s, variant.guardPattern)) {
         ReportFlashFailure(c, kCorruptionPossible);

@@ -51,6 +51,11 @@ void ShowReadError(Context& c) {
     if (!c.state.FlashInterrupted) c.screen.ShowMessage("Error reading device!", "Read Error");
 }
 
+// The read-back's exchange: window events go through before every attempt.
+bool PumpedExchange(Context& c, std::uint32_t replyLength) {
+    return PumpEvents(c) && protocol::PlainExchange(c, replyLength);
+}
+
 // One block into DeviceMemory at `index`; false once the attempts are spent or the
 // user asked to stop.
 bool ReadBlock(Context& c, const ReadGeometry& geometry, std::size_t index) {

@@ -88,15 +88,9 @@ void FlashDefaultWordPlan(Context& c) {
 void FlashPlan105(Context& c) {
     c.screen.SetProgressMax(kPlan105Max);
     if (!PrepareWordDevice(c, kLoaderB)) return;
-    if (!ReadCarriedBytes(c)) {
-        ReportFlashFailure(c, kCorruptionPossible);
-        return;
-    }
+    if (!ReadCarriedBytes(c)) return ReportFlashFailure(c, kCorruptionPossible);
     if (!FlashRange(c, kUpperRange) || !FlashRange(c, kPlan105Body)) return;
-    if (!Executed(c)) {
-        ReportFlashFailure(c, kCorruptionPossible);
-        return;
-    }
+    if (!Executed(c)) return ReportFlashFailure(c, kCorruptionPossible);
     FlashRange(c, kPlan105Middle);
 }
 

@@ -11,7 +11,7 @@
 namespace vt::form {
 namespace {
 
-constexpr std::array kSignals{SIGTERM, SIGHUP};
+constexpr std::array kSignals{SIGTERM, SIGHUP, SIGINT};
 std::atomic<int> wakeUpEnd{-1};
 std::array<struct sigaction, kSignals.size()> previous{};
 
@@ -36,7 +36,11 @@ TerminationSignals::TerminationSignals() {
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &previous[i]);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        ::sigaction(kSignals[i], &action, &previous[i]);
+        // A signal the program was started to ignore (nohup, a background job) stays ignored.
+        if (previous[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &previous[i], nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals() {

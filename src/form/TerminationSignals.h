@@ -1,8 +1,9 @@
 #pragma once
-// SIGTERM and SIGHUP as a request to close the window, on POSIX systems. The handler
-// only writes one byte to a socket; the view's event loop watches the other end
-// (ReadableEnd) and passes each wake-up to Form::RequestClose, so nothing but that
-// write ever runs inside the handler.
+// SIGTERM, SIGHUP and SIGINT (Ctrl-C in the terminal that started it) as a request to
+// close the window, on POSIX systems; a signal the program was started to ignore
+// stays ignored. The handler only writes one byte to a socket; the view's event loop
+// watches the other end (ReadableEnd) and passes each wake-up to Form::RequestClose,
+// so nothing but that write ever runs inside the handler.
 
 namespace vt::form {
 

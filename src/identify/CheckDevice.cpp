@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "core/FormatConstants.h"
 #include "identify/Catalogue.h"
@@ -32,34 +33,30 @@ constexpr InterfacePair kAcceptedInterfaces[] = {{32, 9}, {32, 19}, {31, 207}};
 // Why identification stopped; each has its own message box.
 enum class Exit { None, UsbFailure, NoDevice, ReadError, Cpu, RfFirmware, NotSupported };
 
+// Each exit's box, and whether it fails the call. After the USB failure the window
+// goes first (its unload closes the adapter); after the CPU refusal the checking
+// screen stays for another attempt; both leave the result at 0.
+struct ExitBox {
+    Exit exit;
+    std::string_view text, title;
+    bool failsCall;
+};
+constexpr ExitBox kExitBoxes[] = {
+    {Exit::UsbFailure, "USB Connection Failure!", "USB Error", false},
+    {Exit::NoDevice, "No device detected!", "Check Device", true},
+    {Exit::ReadError, "Error reading device!", "Read Error", true},
+    {Exit::Cpu, "This device does not have a flashable CPU!", "CPU Error!", false},
+    {Exit::RfFirmware, "This device requires v3.x RF firmware upgrade!", "RF Firmware Failure!", true},
+    {Exit::NotSupported, "Device not currently supported for upgrading!", "Device not supported!", true},
+};
+
 void Report(Context& c, Exit exit) {
-    auto& screen = c.screen;
-    switch (exit) {
-    case Exit::UsbFailure:
-        // The window goes first; its unload closes the adapter. The result stays 0.
-        screen.Unload();
-        screen.ShowMessage("USB Connection Failure!", "USB Error");
-        return;
-    case Exit::NoDevice:
-        screen.ShowMessage("No device detected!", "Check Device");
-        break;
-    case Exit::ReadError:
-        screen.ShowMessage("Error reading device!", "Read Error");
-        break;
-    case Exit::Cpu:
-        // The checking screen stays for another attempt; the result stays 0.
-        screen.ShowMessage("This device does not have a flashable CPU!", "CPU Error!");
-        return;
-    case Exit::RfFirmware:
-        screen.ShowMessage("This device requires v3.x RF firmware upgrade!", "RF Firmware Failure!");
-        break;
-    case Exit::NotSupported:
-        screen.ShowMessage("Device not currently supported for upgrading!", "Device not supported!");
-        break;
-    case Exit::None:
-        return;
+    if (exit == Exit::UsbFailure) c.screen.Unload();
+    for (const ExitBox& box : kExitBoxes) {
+        if (box.exit != exit) continue;
+        c.screen.ShowMessage(box.text, box.title);
+        if (box.failsCall) c.state.OperationResult = -1;
     }
-    c.state.OperationResult = -1;
 }
 
 bool Purge(Context& c) {

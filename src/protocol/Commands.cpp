@@ -10,15 +10,8 @@ namespace {
 Reply Verdict(bool replyRight) { return replyRight ? Reply::Ok : Reply::Refused; }
 
 bool ReadReplyPasses(const SharedState& s, std::uint32_t address, std::uint32_t dataBytes, ReadCheck check) {
-    switch (check) {
-    case ReadCheck::None:
-        return true;
-    case ReadCheck::Header:
-        return HasReadHeader(s);
-    case ReadCheck::HeaderAndChecksum:
-        return HasReadHeader(s) && ReadReplyChecksumValid(s, address, dataBytes);
-    }
-    return false;
+    if (check == ReadCheck::None) return true;
+    return HasReadHeader(s) && (check == ReadCheck::Header || ReadReplyChecksumValid(s, address, dataBytes));
 }
 
 }  // namespace

@@ -11,9 +11,8 @@
 
 namespace vt::protocol {
 
-// Data bytes one memory read brings: a block of four words (8 bytes) from a
-// word-addressed device, 16 bytes from a byte-addressed one. A word-addressed device
-// is written in the same blocks of four words.
+// Data bytes one memory read brings: four words (8 bytes) from a word-addressed
+// device, which is written in the same blocks, and 16 from a byte-addressed one.
 constexpr std::uint32_t kWordReadBytes = 8;
 constexpr std::uint32_t kByteReadBytes = 16;
 
@@ -23,12 +22,10 @@ using Exchange = bool (*)(Context& c, std::uint32_t replyLength);
 // The link's exchange, with nothing around it.
 bool PlainExchange(Context& c, std::uint32_t replyLength);
 
-// How a command ended. LinkFailure: the exchange failed (LinkStatus says how, or the
-// caller's exchange refused to send); Refused: the reply came but is not the answer.
+// LinkFailure: the exchange failed (LinkStatus says how, or the caller's exchange
+// refused to send); Refused: the reply came but is not the answer.
 enum class Reply { Ok, LinkFailure, Refused };
-
-// What a memory read checks of its reply.
-enum class ReadCheck { None, Header, HeaderAndChecksum };
+enum class ReadCheck { None, Header, HeaderAndChecksum };  // what a memory read checks
 
 Reply Hello(Context& c, Exchange exchange = PlainExchange);    // echo "QDT"
 Reply Execute(Context& c, Exchange exchange = PlainExchange);  // echo "EX"

@@ -1,5 +1,6 @@
 #include "window/frmStart.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -116,11 +117,26 @@ void frmStart::BuildControls() {
     progressBar_->setValue(0);
 }
 
+bool frmStart::Form_Load() {
+    loading_ = true;
+    const bool shown = form_.Form_Load();
+    loading_ = false;
+    return shown;
+}
+
 void frmStart::CloseOnTerminationSignals(form::TerminationSignals& termination) {
     if (!termination.Installed()) return;
     auto* notifier = new QSocketNotifier(termination.ReadableEnd(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this, &termination] {
-        if (termination.Drain() > 0) close();
+        if (termination.Drain() == 0) return;
+        // Start-up shows its boxes ("already running", "Hardware Not Present") before
+        // the window exists, and the program ends when they are dismissed: a request
+        // to end it dismisses the box, as its OK does.
+        if (loading_) {
+            if (QWidget* box = QApplication::activeModalWidget(); box && box != this) box->close();
+            return;
+        }
+        close();
     });
 }
 

@@ -43,7 +43,7 @@ public:
 
     // The form's handlers (form::Form): Form_Load runs once before the window is first
     // shown and is false when it is never to be shown and the program is to end.
-    bool Form_Load() { return form_.Form_Load(); }
+    bool Form_Load();
     void Form_Unload() { form_.Form_Unload(); }
     void Button_Click(int index) { form_.Button_Click(index); }
 
@@ -52,7 +52,8 @@ public:
     // Closes the window from code, as its close box does.
     void Unload() { close(); }
 
-    // Treats each SIGTERM and SIGHUP that `termination` catches as a close request.
+    // Treats each SIGTERM, SIGHUP and SIGINT that `termination` catches as a close
+    // request; while Form_Load shows a start-up box, as that box's OK.
     void CloseOnTerminationSignals(form::TerminationSignals& termination);
 
 signals:
@@ -101,6 +102,7 @@ private:
 
     std::optional<int> pendingProgress_;  // not yet shown by the bar
     bool placed_ = false;  // centred with the frame the window manager drew
+    bool loading_ = false;  // inside Form_Load, where the only box is a start-up box
 };
 
 }  // namespace vt::window

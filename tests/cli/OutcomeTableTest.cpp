@@ -42,9 +42,13 @@ bool CanValidate() {
 #endif
 }
 
+// The events on stdout; on a terminal the lines end in "\r\n" and the answer typed
+// is echoed among them.
 std::vector<Json> Events(const CliRun& run) {
     std::vector<Json> events;
-    for (const auto& line : run.OutLines()) events.push_back(Json::parse(line));
+    for (const auto& line : run.OutLines()) {
+        if (line.starts_with("{")) events.push_back(Json::parse(line));
+    }
     return events;
 }
 
@@ -69,6 +73,7 @@ struct OutcomeCase {
     const char* hint;     // part of the one hint; "" none
     const char* text = "";  // part of the result's text
     bool raisesSignal = false;
+    const char* answer = nullptr;  // typed at a terminal to the confirmation
 };
 void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -79,9 +84,15 @@ TEST_P(CliOutcome, EndsWithItsStatusStateMessageAndHintInOrder) {
 #if defined(_WIN32)
     if (c.raisesSignal) GTEST_SKIP() << "the emulator raises signals to stop runs, and Windows has none to raise";
 #endif
+    CliRunOptions options;
+    if (c.answer) {
+        if (!TerminalRunsSupported()) GTEST_SKIP() << "the confirmation needs a terminal";
+        options.terminal = true;
+        options.input = c.answer;
+    }
     auto args = c.args;
     args.push_back("--json");
-    const auto run = RunCli(args);
+    const auto run = RunCli(args, options);
     ASSERT_EQ(run.exitStatus, c.exitStatus) << run.err;
     const auto events = Events(run);
     ASSERT_FALSE(events.empty());
@@ -112,7 +123,9 @@ TEST_P(CliOutcome, EndsWithItsStatusStateMessageAndHintInOrder) {
     }
     if (CanValidate()) {
         const auto file = ScratchFile(std::string("outcome-") + c.name + ".jsonl");
-        std::ofstream(file, std::ios::binary) << run.out;
+        std::ofstream stream(file, std::ios::binary);
+        for (const auto& event : events) stream << event.dump() << '\n';
+        stream.close();
         EXPECT_EQ(SchemaFaults({file}), "");
     }
 }
@@ -141,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Check Device", "does not answer"},
         OutcomeCase{"CpuRefused", {"flash", "--yes", "--emulate=device=16,cpu=13"}, 1, "unchanged", "CPU Error!",
                     "cannot be flashed"},
+        OutcomeCase{"Declined", {"flash", "--emulate=device=16"}, 1, "unchanged", "", "", "nothing was written",
+                    false, "n\n"},
         OutcomeCase{"WriteFailureAtTheFirstWrite", {"flash", "--yes", "--emulate=device=32,faults=refuse@4-200"}, 4,
                     "partial", "Write Failure!", "partly written"},
         OutcomeCase{"WriteFailureLate", {"flash", "--yes", "--emulate=device=16,faults=refuse@1000-3000"}, 4,

@@ -1,4 +1,4 @@
-// SIGTERM and SIGHUP reach the window as a close request: while idle it closes as its
+// SIGTERM, SIGHUP and SIGINT reach the window as a close request: while idle it closes as its
 // close box does; during a flash the close is refused, the flash runs to its end and
 // its outcome is shown before the window goes.
 
@@ -94,8 +94,8 @@ TEST_P(WindowSignal, MidFlashLetsTheFlashCompleteAndShowsItsOutcome) {
     EXPECT_EQ(driver->callsAfterClose, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, WindowSignal, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP"); });
+INSTANTIATE_TEST_SUITE_P(Signals, WindowSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace vt::test
