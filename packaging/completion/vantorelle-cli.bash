@@ -13,6 +13,7 @@ _vantorelle_cli_commands=(
     verify
     list
     images
+    station
     help
 )
 _vantorelle_cli_options=(
@@ -22,6 +23,9 @@ _vantorelle_cli_options=(
     --image=
     --format
     --format=
+    --all
+    --count
+    --count=
     --driver
     --driver=
     --emulate
@@ -67,6 +71,7 @@ _vantorelle_emulator_keys=(
     speed=
     seed=
     faults=
+    units=
     dump=
     calls=
 )

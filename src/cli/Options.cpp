@@ -1,18 +1,20 @@
 #include "cli/Options.h"
 
 #include <array>
+#include <charconv>
 #include <utility>
 
 namespace vt::cli {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Command>, 7> kCommands{{
+constexpr std::array<std::pair<std::string_view, Command>, 8> kCommands{{
     {"identify", Command::Identify},
     {"flash", Command::Flash},
     {"read", Command::Read},
     {"verify", Command::Verify},
     {"list", Command::List},
     {"images", Command::Images},
+    {"station", Command::Station},
     {"help", Command::Help},
 }};
 
@@ -89,20 +91,39 @@ bool SetFormat(const std::string& name, Options& options, std::string& error) {
     return true;
 }
 
+bool SetCount(const std::string& text, Options& options, std::string& error) {
+    long n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < 1) {
+        error = "--count takes a number of units, 1 or more, not '" + text + "'";
+        return false;
+    }
+    options.count = n;
+    return true;
+}
+
 // Options that only some commands take.
 bool CheckCombination(const Options& options, bool formatGiven, std::string& error) {
     const Command c = options.command;
     const std::string name(CommandName(c));
     if (c == Command::Read && options.readPath.empty()) {
         error = "read needs the FILE to write the device's memory to";
-    } else if (options.imagePath && c != Command::Flash && c != Command::Verify) {
-        error = "--image goes with flash or verify, not with " + name;
+    } else if (options.imagePath && c != Command::Flash && c != Command::Verify && c != Command::Station) {
+        error = "--image goes with flash, verify or station, not with " + name;
     } else if (formatGiven && !options.imagePath) {
         error = "--format goes with --image";
     } else if (options.adapterSerial && (c == Command::List || c == Command::Images)) {
-        error = "--adapter goes with identify, flash, read or verify, not with " + name;
+        error = "--adapter goes with identify, flash, read, verify or station, not with " + name;
     } else if (options.logPath && (c == Command::List || c == Command::Images)) {
-        error = "--log goes with identify, flash, read or verify, not with " + name;
+        error = "--log goes with identify, flash, read, verify or station, not with " + name;
+    } else if (options.stationSerials.size() > 1 && c != Command::Station) {
+        error = "--adapter is given once, but for station, which drives several";
+    } else if ((options.allAdapters || options.count) && c != Command::Station) {
+        error = std::string(options.allAdapters ? "--all" : "--count") + " goes with station, not with " + name;
+    } else if (c == Command::Station && options.allAdapters && !options.stationSerials.empty()) {
+        error = "station takes --all or --adapter SERIAL, not both";
+    } else if (c == Command::Station && options.verbose) {
+        error = "-v goes with one adapter at a time, not with station";
     }
     return error.empty();
 }
@@ -143,7 +164,12 @@ bool ParseOptions(std::span<const std::string_view> args, Options& options, std:
         } else if (TakeValue(args, i, "--adapter", "the adapter's USB serial number (see 'vantorelle-cli list')",
                              value, error)) {
             if (!error.empty()) return false;
-            options.adapterSerial = value;
+            if (!options.adapterSerial) options.adapterSerial = value;
+            options.stationSerials.push_back(*value);
+        } else if (arg == "--all") {
+            options.allAdapters = true;
+        } else if (TakeValue(args, i, "--count", "a number of units, 1 or more", value, error)) {
+            if (!error.empty() || !SetCount(*value, options, error)) return false;
         } else if (TakeValue(args, i, "--image", "a FILE: a stored image or a memory dump", value, error)) {
             if (!error.empty()) return false;
             options.imagePath = value;
@@ -181,6 +207,7 @@ Commands:
   verify          identify the device and compare its memory with the image
   list            show the attached adapters: kind, description, serial, backend
   images          show every firmware image the updater carries
+  station         flash unit after unit on one or several adapters, unattended
   help COMMAND    show the usage of one command (also: COMMAND --help)
 
 Options:
@@ -191,6 +218,8 @@ Options:
                   image or a memory dump as 'read' writes it
   --format stored|dump
                   how to read the --image FILE (default: from its size)
+  --all           station: every attached adapter, and those plugged in later
+  --count N       station: end after N units
   --driver NAME   adapter driver: auto (default), libftdi, d2xx or emulator
   --emulate[=SETUP]
                   use an emulated adapter and device described by SETUP
@@ -198,7 +227,7 @@ Options:
   -y, --yes       flash without asking for confirmation
   --json          print one JSON object per line for each event
   --log FILE      append one JSON line per run to FILE (identify, flash, read,
-                  verify); shared safely by runs in parallel
+                  verify; station: per unit); shared safely by runs in parallel
   -v, --verbose   trace every driver call on stderr (bytes in hex, status, time)
   -q, --quiet     no progress display: only messages and the result
   -h, --help      show this text
@@ -290,10 +319,26 @@ Shows every image the updater carries: id, catalogue keys, sizes and version.
 Example:
   vantorelle-cli images --json
 )";
+    case Command::Station:
+        return R"(Usage: vantorelle-cli station [--adapter SERIAL]... [--all] [--image FILE [--format stored|dump]]
+                             [--log FILE] [--count N] [--driver NAME | --emulate[=SETUP]] [--json]
+
+Flashes unit after unit, unattended, on each adapter named with --adapter (or every
+attached adapter with --all, also those plugged in later; with neither, the one
+adapter attached). On each adapter: waits for a device in programming mode,
+identifies it, flashes the carried image (or FILE), records the unit, and waits for
+it to be taken away. A unit that failed is not flashed again until it was taken
+away. Ctrl-C, SIGTERM or SIGHUP stop it safely: units being flashed stop before
+their next exchange and are recorded as partly written; then the totals.
+
+Examples:
+  vantorelle-cli station --all --log units.jsonl
+  vantorelle-cli station --adapter A12B3C4D --adapter B98C7D6E --count 50
+)";
     case Command::Help:
         return R"(Usage: vantorelle-cli help COMMAND
 
-Shows the usage of COMMAND: identify, flash, read, verify, list or images.
+Shows the usage of COMMAND: identify, flash, read, verify, list, images or station.
 )";
     case Command::None:
         break;

@@ -12,6 +12,7 @@
 #include "cli/JsonReporter.h"
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
+#include "cli/StationCommand.h"
 #include "cli/Terminal.h"
 #include "cli/TextReporter.h"
 #include "core/Version.h"
@@ -33,6 +34,8 @@ int RunCommand(const Options& options, Reporter& reporter) {
         return RunList(options, reporter, std::cout);
     case Command::Images:
         return RunImages(options, reporter, std::cout);
+    case Command::Station:
+        return RunStationCommand(options);
     case Command::None:
     case Command::Help:
         break;

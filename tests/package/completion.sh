@@ -22,15 +22,15 @@ expect() {  # LINE EXPECTED-REPLIES...
     fi
 }
 
-expect "vantorelle-cli " identify flash read verify list images help
+expect "vantorelle-cli " identify flash read verify list images station help
 expect "vantorelle-cli fl" flash
 expect "vantorelle-cli --json i" identify images
 expect "vantorelle-cli flash " # one command only
 expect "vantorelle-cli flash --y" --yes
-expect "vantorelle-cli help " identify flash read verify list images help
+expect "vantorelle-cli help " identify flash read verify list images station help
 expect "vantorelle-cli help v" verify
 expect "vantorelle-cli read -" --adapter --adapter= --image --image= --format --format= --driver --driver= \
-    --emulate --emulate= -y --yes --json --log --log= -v --verbose -q --quiet -h --help --version
+    --emulate --emulate= -y --yes --json --log --log= -v --verbose -q --quiet -h --help --version --all --count --count=
 expect "vantorelle-cli flash --format " stored dump
 expect "vantorelle-cli flash --format=d" dump
 expect "vantorelle-cli flash --adapter " # serials are not listed
@@ -39,7 +39,7 @@ expect "vantorelle-cli list --driver " auto libftdi d2xx emulator
 expect "vantorelle-cli list --driver d" d2xx
 expect "vantorelle-cli --driver=li" libftdi
 expect "vantorelle-cli identify --emulate=" device= type= cpu= installed= if= words= \
-    addressing= adapter= speed= seed= faults= dump= calls=
+    addressing= adapter= speed= seed= faults= units= dump= calls=
 expect "vantorelle-cli identify --emulate=de" device=
 expect "vantorelle-cli identify --emulate=device=16,s" 16,speed= 16,seed=
 expect "vantorelle-cli identify --emulate=device=16,speed=" instant real
