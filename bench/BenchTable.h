@@ -6,8 +6,15 @@
 //   host/...      exchanges                        (block engines)
 //                 bytes_per_second                 (the decoder)
 //   link/...      modeled_s, bound_s, wire_s       (the link model's times)
-//   real/...      wall_s, modeled_s, cpu_s         (a whole process at real speed)
+//   real/...      wall_s, modeled_s, reference_s, cpu_s
+//                                                  (a whole process at real speed, and
+//                                                  the reference loop of its sleeps)
 //   scale/PLAN/N  wall_s, cpu_s                    (N processes at once, one adapter each)
+//   station/PLAN/N wall_s, modeled_s, reference_s, cpu_s, units
+//                                                  (one station process on N adapters; the
+//                                                  modeled and reference times are one
+//                                                  adapter's session of the same units)
+//   idle/station/N wall_s, cpu_s                   (a station waiting on N adapters)
 
 #include <benchmark/benchmark.h>
 

@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sstream>
+#include <thread>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -19,6 +22,9 @@
 #include <vector>
 
 #include "BenchTable.h"
+#include "ReferenceLoop.h"
+#include "cli/Station.h"
+#include "core/ForwardingDriver.h"
 #include "emulator/EmulatedRig.h"
 #include "flash/BlockEngines.h"
 #include "flash/FlashDevice.h"
@@ -129,14 +135,16 @@ void ModelFlash(benchmark::State& state, const PlanDevice& plan, const char* ada
 }
 
 // What a front end's whole session costs on the virtual clock: open the adapter,
-// identify, flash, close.
-double ModeledSession(const std::string& spec) {
+// identify, flash, close. `waits` gets the link's sleeps, for the reference loop.
+double ModeledSession(const std::string& spec, std::vector<std::chrono::nanoseconds>& waits) {
     test::EmulatedRig rig(spec, BuiltInResources());
+    rig.Emu().RecordWaits();
     OpenAdapter(rig.context);
     CheckDevice(rig.context);
     rig.State().OperationResult = 0;
     FlashDevice(rig.context);
     CloseAdapter(rig.context);
+    waits = rig.Emu().Waits();
     return Seconds(rig.Emu().VirtualTime()).count();
 }
 
@@ -177,19 +185,24 @@ ProcessTimes RunProcess(std::vector<std::string> arguments, const std::vector<st
 // One real-speed flash as its own process, the way a user starts it.
 void RealSpeedFlash(benchmark::State& state, const PlanDevice& plan, bool window) {
     const std::string spec = std::string("device=") + plan.key;
-    const double modeled = ModeledSession(spec);
+    std::vector<std::chrono::nanoseconds> waits;
+    const double modeled = ModeledSession(spec, waits);
     ProcessTimes times;
+    double reference = 0;
     for (auto _ : state) {
         if (window) {
             times = RunProcess({VT_WINDOW_RUN_PATH, spec}, {"QT_QPA_PLATFORM=offscreen"});
         } else {
             times = RunProcess({VT_CLI_PATH, "flash", "--yes", "--emulate=" + spec + ",speed=real"}, {});
         }
+        // Right after the run, so that both meet the machine in the same mood.
+        reference = bench::RunReferenceLoop(waits).count();
         state.SetIterationTime(times.wall);
     }
     if (times.status != 0) state.SkipWithError("the flash did not complete");
     state.counters["wall_s"] = times.wall;
     state.counters["modeled_s"] = modeled;
+    state.counters["reference_s"] = reference;
     state.counters["cpu_s"] = times.cpu;
 }
 
@@ -238,6 +251,100 @@ void ProductionLine(benchmark::State& state, const PlanDevice& plan, int count) 
     state.counters["processes"] = count;
 }
 
+// Starts a process, leaves it `seconds`, then asks it to stop (SIGTERM), as an
+// operator would; its wall and CPU times to its exit.
+ProcessTimes RunProcessFor(std::vector<std::string> arguments, double seconds) {
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ProcessTimes times;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        std::this_thread::sleep_for(Seconds(seconds));
+        kill(pid, SIGTERM);
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) times.status = WEXITSTATUS(status);
+        times.wall = Seconds(std::chrono::steady_clock::now() - start).count();
+        auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        times.cpu = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return times;
+}
+
+// The station's units on each adapter: a plan-106 device three times, a short pause
+// between them, as a quick operator swaps them.
+constexpr int kStationUnits = 3;
+const std::string kStationUnitText = "12@300,12@300,12@300";
+
+std::string Programmers(int count) {
+    std::string adapters = "programmer";
+    for (int i = 1; i < count; ++i) adapters += "+programmer";
+    return adapters;
+}
+
+// One adapter's station session on the virtual clock, in this process: the modeled
+// time of its units and the link's sleeps, for the reference loop.
+double ModeledStation(std::vector<std::chrono::nanoseconds>& waits) {
+    const std::string setup = "units=" + kStationUnitText;
+    std::vector<std::unique_ptr<emu::EmulatorDriver>> emulators;
+    const cli::DriverFactory factory = [&](std::string& error) -> std::unique_ptr<AdapterDriver> {
+        auto emu = emu::CreateEmulator(setup, EmulatorSpeed::Instant, error);
+        if (emu) emu->RecordWaits();
+        emulators.push_back(std::move(emu));
+        return std::make_unique<ForwardingDriver>(*emulators.back());
+    };
+    std::ostringstream ignored;
+    const auto display = cli::MakeStationDisplay(cli::StationDisplayKind::Lines, false, ignored, ignored);
+    cli::StationSettings settings;
+    settings.count = kStationUnits;
+    cli::RunStation(settings, factory, *display, nullptr);
+    // The first driver only lists the adapters; the second drove the adapter.
+    waits = emulators.back()->Waits();
+    return Seconds(emulators.back()->VirtualTime()).count();
+}
+
+// The station with `count` adapters at real speed, as its own process, until it has
+// flashed every unit of every adapter.
+void StationRun(benchmark::State& state, int count) {
+    std::vector<std::chrono::nanoseconds> waits;
+    const double modeled = ModeledStation(waits);
+    ProcessTimes times;
+    double reference = 0;
+    for (auto _ : state) {
+        times = RunProcess({VT_CLI_PATH, "station", "--all", "--count", std::to_string(count * kStationUnits),
+                            "--emulate=adapter=" + Programmers(count) + ",units=" + kStationUnitText + ",speed=real"},
+                           {});
+        reference = bench::RunReferenceLoop(waits).count();
+        state.SetIterationTime(times.wall);
+    }
+    if (times.status != 0) state.SkipWithError("the station did not flash every unit");
+    state.counters["wall_s"] = times.wall;
+    state.counters["modeled_s"] = modeled;
+    state.counters["reference_s"] = reference;
+    state.counters["cpu_s"] = times.cpu;
+    state.counters["units"] = count * kStationUnits;
+}
+
+// Eight adapters waiting for units that do not come: what the hellos cost.
+void StationIdle(benchmark::State& state, int count) {
+    ProcessTimes times;
+    for (auto _ : state) {
+        times = RunProcessFor({VT_CLI_PATH, "station", "--all",
+                               "--emulate=adapter=" + Programmers(count) + ",units=1@86400000,speed=real"},
+                              10.0);
+        state.SetIterationTime(times.wall);
+    }
+    if (times.status != 128 + SIGTERM) state.SkipWithError("the idle station did not stop for SIGTERM");
+    state.counters["wall_s"] = times.wall;
+    state.counters["cpu_s"] = times.cpu;
+}
+
 void RegisterAll() {
     benchmark::RegisterBenchmark("host/decode-image-100", DecodeImage, std::int16_t{100}, 4096);
     benchmark::RegisterBenchmark("host/decode-image-300", DecodeImage, std::int16_t{300}, 8192);
@@ -277,6 +384,14 @@ void RegisterAll() {
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
     }
+    // The station at real speed, and waiting; once each, for the same reason.
+    for (const int count : {1, 4, 8}) {
+        benchmark::RegisterBenchmark(("station/plan-106/" + std::to_string(count)).c_str(), StationRun, count)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    }
+    benchmark::RegisterBenchmark("idle/station/8", StationIdle, 8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 }
 
 // --table_out=PATH writes the table there as well.

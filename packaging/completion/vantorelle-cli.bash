@@ -13,6 +13,7 @@ _vantorelle_cli_commands=(
     verify
     list
     images
+    station
     help
 )
 _vantorelle_cli_options=(
@@ -22,6 +23,9 @@ _vantorelle_cli_options=(
     --image=
     --format
     --format=
+    --all
+    --count
+    --count=
     --driver
     --driver=
     --emulate
@@ -55,6 +59,7 @@ _vantorelle_command_options() {
         identify | read) echo "${_vantorelle_cli_device_options[*]}" ;;
         flash) echo "${_vantorelle_cli_device_options[*]} ${_vantorelle_cli_image_options[*]} -y --yes" ;;
         verify) echo "${_vantorelle_cli_device_options[*]} ${_vantorelle_cli_image_options[*]}" ;;
+        station) echo "--adapter --adapter= --all --image --image= --format --format= --log --log= --count --count= --driver --driver= --emulate --emulate= --json -q --quiet -h --help --" ;;
         list) echo "--driver --driver= --emulate --emulate= --json -h --help" ;;
         images) echo "--json -h --help" ;;
         help) echo "-h --help" ;;
@@ -93,6 +98,7 @@ _vantorelle_emulator_keys=(
     speed=
     seed=
     faults=
+    units=
     dump=
     calls=
 )

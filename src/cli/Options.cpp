@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include <array>
+#include <charconv>
 #include <set>
 #include <utility>
 
@@ -9,13 +10,14 @@
 namespace vt::cli {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Command>, 7> kCommands{{
+constexpr std::array<std::pair<std::string_view, Command>, 8> kCommands{{
     {"identify", Command::Identify},
     {"flash", Command::Flash},
     {"read", Command::Read},
     {"verify", Command::Verify},
     {"list", Command::List},
     {"images", Command::Images},
+    {"station", Command::Station},
     {"help", Command::Help},
 }};
 
@@ -93,22 +95,43 @@ bool SetFormat(const std::string& name, Options& options, std::string& error) {
     return true;
 }
 
+bool SetCount(const std::string& text, Options& options, std::string& error) {
+    long n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < 1) {
+        error = "--count takes a number of units, 1 or more, not '" + ShownText(text) + "'";
+        return false;
+    }
+    options.count = n;
+    return true;
+}
+
 // Options that only some commands take.
 bool CheckCombination(const Options& options, bool formatGiven, std::string& error) {
     const Command c = options.command;
     const std::string name(CommandName(c));
     if (c == Command::Read && options.readPath.empty()) {
         error = "read needs the FILE to write the device's memory to";
-    } else if (options.imagePath && c != Command::Flash && c != Command::Verify) {
-        error = "--image goes with flash or verify, not with " + name;
+    } else if (options.imagePath && c != Command::Flash && c != Command::Verify && c != Command::Station) {
+        error = "--image goes with flash, verify or station, not with " + name;
     } else if (options.force && !options.imagePath) {
         error = "--force goes with --image: it skips the check that the file belongs to the device";
+    } else if (options.force && c == Command::Station) {
+        error = "--force goes with flash or verify: station flashes only files that belong to each unit";
     } else if (formatGiven && !options.imagePath) {
         error = "--format goes with --image";
     } else if (options.adapterSerial && (c == Command::List || c == Command::Images)) {
-        error = "--adapter goes with identify, flash, read or verify, not with " + name;
+        error = "--adapter goes with identify, flash, read, verify or station, not with " + name;
     } else if (options.logPath && (c == Command::List || c == Command::Images)) {
-        error = "--log goes with identify, flash, read or verify, not with " + name;
+        error = "--log goes with identify, flash, read, verify or station, not with " + name;
+    } else if (options.stationSerials.size() > 1 && c != Command::Station) {
+        error = "--adapter is given twice; give it once (only station drives several adapters)";
+    } else if ((options.allAdapters || options.count) && c != Command::Station) {
+        error = std::string(options.allAdapters ? "--all" : "--count") + " goes with station, not with " + name;
+    } else if (c == Command::Station && options.allAdapters && !options.stationSerials.empty()) {
+        error = "station takes --all or --adapter SERIAL, not both";
+    } else if (c == Command::Station && options.verbose) {
+        error = "-v goes with one adapter at a time, not with station";
     }
     return error.empty();
 }
@@ -157,6 +180,7 @@ constexpr ValueOption kDriver{"--driver", "a name: auto, libftdi, d2xx or emulat
 constexpr ValueOption kAdapter{"--adapter", "the adapter's USB serial number (see 'vantorelle-cli list')"};
 constexpr ValueOption kImage{"--image", "a FILE: a stored image or a memory dump, or - for standard input"};
 constexpr ValueOption kFormat{"--format", "stored or dump"};
+constexpr ValueOption kCount{"--count", "a number of units, 1 or more"};
 constexpr ValueOption kLog{"--log", "a FILE to append one JSON line per run to"};
 
 // One option word at args[i] (with its value); false and `error` when it is bad.
@@ -187,8 +211,16 @@ bool TakeOption(std::span<const std::string_view> args, std::size_t& i, Options&
         if (!error.empty() || !once(kDriver.name)) return false;
         options.driver.name = *value;
     } else if (TakeValue(args, i, kAdapter.name, kAdapter.valueHint, value, error)) {
-        if (!error.empty() || !once(kAdapter.name)) return false;
-        options.adapterSerial = value;
+        // Given more than once only by station, which drives several: the command may
+        // come later on the line, so repeats are judged with the combination.
+        if (!error.empty()) return false;
+        if (!options.adapterSerial) options.adapterSerial = value;
+        options.stationSerials.push_back(*value);
+    } else if (arg == "--all") {
+        options.allAdapters = true;
+    } else if (TakeValue(args, i, kCount.name, kCount.valueHint, value, error)) {
+        if (!error.empty() || !once(kCount.name)) return false;
+        return SetCount(*value, options, error);
     } else if (TakeValue(args, i, kImage.name, kImage.valueHint, value, error)) {
         if (!error.empty() || !once(kImage.name)) return false;
         options.imagePath = value;
@@ -260,6 +292,7 @@ Commands:
   verify          identify the device and compare its memory with the image
   list            show the attached adapters: kind, description, serial, backend
   images          show every firmware image the updater carries
+  station         flash unit after unit on one or several adapters, unattended
   help COMMAND    show the usage of one command (also: COMMAND --help)
 
 Options:
@@ -275,6 +308,8 @@ Options:
                   the device (the confirmation and the JSON say so)
   --format stored|dump
                   how to read the --image FILE (default: from its size)
+  --all           station: every attached adapter, and those plugged in later
+  --count N       station: end after N units
   --driver NAME   adapter driver: auto (default), libftdi, d2xx or emulator
   --emulate[=SETUP]
                   use an emulated adapter and device described by SETUP
@@ -282,7 +317,7 @@ Options:
   -y, --yes       flash without asking for confirmation
   --json          print one JSON object per line for each event
   --log FILE      append one JSON line per run to FILE (identify, flash, read,
-                  verify); shared safely by runs in parallel
+                  verify; station: per unit); shared safely by runs in parallel
   -v, --verbose   trace every driver call on stderr (bytes in hex, status, time)
   -q, --quiet     no progress display: only messages and the result
   -h, --help      show this text
@@ -386,10 +421,26 @@ Shows every image the updater carries: id, catalogue keys, sizes and version.
 Example:
   vantorelle-cli images --json
 )";
+    case Command::Station:
+        return R"(Usage: vantorelle-cli station [--adapter SERIAL]... [--all] [--image FILE [--format stored|dump]]
+                             [--log FILE] [--count N] [--driver NAME | --emulate[=SETUP]] [--json]
+
+Flashes unit after unit, unattended, on each adapter named with --adapter (or every
+attached adapter with --all, also those plugged in later; with neither, the one
+adapter attached). On each adapter: waits for a device in programming mode,
+identifies it, flashes the carried image (or FILE), records the unit, and waits for
+it to be taken away. A unit that failed is not flashed again until it was taken
+away. Ctrl-C, SIGTERM or SIGHUP stop it safely: units being flashed stop before
+their next exchange and are recorded as partly written; then the totals.
+
+Examples:
+  vantorelle-cli station --all --log units.jsonl
+  vantorelle-cli station --adapter A12B3C4D --adapter B98C7D6E --count 50
+)";
     case Command::Help:
         return R"(Usage: vantorelle-cli help COMMAND
 
-Shows the usage of COMMAND: identify, flash, read, verify, list or images.
+Shows the usage of COMMAND: identify, flash, read, verify, list, images or station.
 )";
     case Command::None:
         break;

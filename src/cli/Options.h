@@ -5,12 +5,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drivers/DriverChoice.h"
 
 namespace vt::cli {
 
-enum class Command { None, Identify, Flash, Read, Verify, List, Images, Help };
+enum class Command { None, Identify, Flash, Read, Verify, List, Images, Station, Help };
 
 // How a firmware file given with --image is read.
 enum class ImageFormatChoice { BySize, Stored, Dump };
@@ -19,10 +20,13 @@ struct Options {
     Command command = Command::None;
     DriverChoice driver;
     std::optional<std::string> adapterSerial;  // --adapter: the adapter with this USB serial
+    std::vector<std::string> stationSerials;   // station: every --adapter, in order
     std::optional<std::string> imagePath;      // --image: flash or verify this file; "-" is standard input
     ImageFormatChoice imageFormat = ImageFormatChoice::BySize;
     std::string readPath;                      // read FILE; "-" is standard output
-    std::optional<std::string> logPath;        // --log: append one record per run to this file
+    bool allAdapters = false;                  // station --all
+    std::optional<long> count;                 // station --count N
+    std::optional<std::string> logPath;        // --log: append one record per run (station: per unit) to this file
     bool yes = false;      // flash without asking
     bool force = false;    // take the --image file without checking that it belongs to the device
     bool json = false;     // one JSON object per event on stdout

@@ -13,6 +13,7 @@
 #include "cli/JsonReporter.h"
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
+#include "cli/StationCommand.h"
 #include "cli/Terminal.h"
 #include "cli/TextReporter.h"
 #include "core/Version.h"
@@ -34,6 +35,8 @@ int RunCommand(const Options& options, Reporter& reporter) {
         return RunList(options, reporter, std::cout);
     case Command::Images:
         return RunImages(options, reporter, std::cout);
+    case Command::Station:
+        return RunStationCommand(options);
     case Command::None:
     case Command::Help:
         break;

@@ -20,6 +20,8 @@ using std::chrono::nanoseconds;
 constexpr nanoseconds kUsbFrame = milliseconds(1);
 // A read time-out of 0 waits for ever; a split reply then pauses this long.
 constexpr std::uint32_t kSplitPauseWithoutTimeoutMs = 250;
+// Apart enough that no two adapters' units draw the same random faults.
+constexpr std::uint64_t kUnitSeedStride = 1'000'003;
 
 std::string_view DescriptionOf(AdapterKindCode kind) {
     for (const auto& info : kAdapterKinds) {
@@ -58,6 +60,21 @@ EmulatorDriver::EmulatorDriver(EmulatorSetup setup)
         adapters_.push_back(std::make_unique<Adapter>());
         adapters_.back()->kind = kind;
     }
+    for (std::size_t i = 0; !setup_.units.empty() && i < adapters_.size(); ++i) {
+        const auto& specs = setup_.units.size() == 1 ? setup_.units.front() : setup_.units.at(i);
+        lines_.emplace_back(specs, setup_.seed + kUnitSeedStride * i);
+    }
+}
+
+UnitLine* EmulatorDriver::LineOf(const Adapter& a) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (adapters_[i].get() == &a) return &lines_[i];
+    }
+    return nullptr;
+}
+
+std::vector<UnitSnapshot> EmulatorDriver::Units(std::size_t index) const {
+    return index < lines_.size() ? lines_[index].Snapshots() : std::vector<UnitSnapshot>{};
 }
 
 EmulatorDriver::~EmulatorDriver() = default;
@@ -112,9 +129,10 @@ FtStatus EmulatorDriver::Admit(FtHandle h, std::size_t call, Adapter*& adapter) 
     const auto& script = faults_.Script();
     // After the last answered exchange the host may still read its reply; any other
     // call finds the adapter gone.
-    if (script.disconnectAfter && exchanges_ >= *script.disconnectAfter && name != "FT_Read") {
-        adapter->unplugged = true;
-    }
+    const UnitLine* line = LineOf(*adapter);
+    const bool unplugNow = (script.disconnectAfter && exchanges_ >= *script.disconnectAfter) ||
+                           (line != nullptr && line->AdapterUnplugged());
+    if (unplugNow && name != "FT_Read") adapter->unplugged = true;
     if (adapter->unplugged) return FT_IO_ERROR;
     if (const auto it = script.failingCalls.find(name); it != script.failingCalls.end()) return it->second;
     return FT_OK;
@@ -236,8 +254,10 @@ void EmulatorDriver::Queue(Adapter& a, std::span<const std::uint8_t> bytes, nano
 }
 
 void EmulatorDriver::Deliver(Adapter& a, std::span<const std::uint8_t> request, nanoseconds receivedAt,
-                             FaultKind fault) {
-    std::vector<std::uint8_t> reply = device_.Answer(request, fault == FaultKind::Refuse);
+                             FaultKind fault, EmulatedDevice* device) {
+    if (device == nullptr) return;  // no unit on the adapter: nobody answers
+    std::vector<std::uint8_t> reply = device->Answer(request, fault == FaultKind::Refuse);
+    if (UnitLine* line = LineOf(a)) line->Answered(request, receivedAt);
     const nanoseconds wire = static_cast<std::int64_t>(request.size() + reply.size()) * ByteTime(a);
     wireTime_ += wire;
     lowerBound_ += wire + kUsbFrame + milliseconds(a.latencyMs);
@@ -276,7 +296,10 @@ FtStatus EmulatorDriver::FT_Write(FtHandle h, const std::uint8_t* buffer, std::u
     struct Request {
         std::size_t begin, end;
         FaultKind fault;
+        EmulatedDevice* device;
     };
+    const nanoseconds onLine = now_ + kUsbFrame;
+    UnitLine* line = LineOf(*a);
     std::vector<Request> requests;
     std::size_t at = 0;
     while (at < pending.size()) {
@@ -286,7 +309,16 @@ FtStatus EmulatorDriver::FT_Write(FtHandle h, const std::uint8_t* buffer, std::u
             continue;
         }
         if (*length == 0 || at + *length > pending.size()) break;
-        requests.push_back({at, at + *length, faults_.ForExchange(exchanges_ + 1 + requests.size())});
+        Request r{at, at + *length, FaultKind::None, &device_};
+        if (line != nullptr) {
+            // The request is complete once its last byte has crossed the line.
+            const auto sentBytes = static_cast<std::int64_t>(r.end - before);
+            r.device = line->UnitAt(onLine + sentBytes * ByteTime(*a));
+            if (r.device != nullptr) r.fault = line->NextExchange();
+        } else {
+            r.fault = faults_.ForExchange(exchanges_ + 1 + requests.size());
+        }
+        requests.push_back(r);
         at += *length;
     }
 
@@ -295,14 +327,14 @@ FtStatus EmulatorDriver::FT_Write(FtHandle h, const std::uint8_t* buffer, std::u
     exchanges_ += static_cast<std::uint32_t>(requests.size());
     if (lost) return Finish(call, FT_IO_ERROR);  // nothing reaches the line
 
-    const nanoseconds onLine = now_ + kUsbFrame;
     const bool echoLost = std::any_of(requests.begin(), requests.end(),
                                       [](const Request& r) { return r.fault == FaultKind::NoEcho; });
     if (a->kind == kSerialLink && !echoLost) Queue(*a, std::span(buffer, count), onLine, false);
     for (const auto& r : requests) {
         // The request is complete once its last byte has crossed the line.
         const auto sentBytes = static_cast<std::int64_t>(r.end - before);
-        Deliver(*a, std::span(pending).subspan(r.begin, r.end - r.begin), onLine + sentBytes * ByteTime(*a), r.fault);
+        Deliver(*a, std::span(pending).subspan(r.begin, r.end - r.begin), onLine + sentBytes * ByteTime(*a), r.fault,
+                r.device);
     }
     a->toDevice.assign(pending.begin() + static_cast<std::ptrdiff_t>(at), pending.end());
     *written = count;
@@ -388,6 +420,7 @@ void EmulatorDriver::FollowWallClock() {
 }
 
 void EmulatorDriver::WaitUntil(nanoseconds target) {
+    if (recordWaits_) waits_.push_back(std::max(nanoseconds(0), target - now_));
     now_ = std::max(now_, target);
     if (setup_.speed != EmulatorSpeed::RealTime) return;
     // Sleep to the absolute instant the bytes arrive: a relative sleep computed from a

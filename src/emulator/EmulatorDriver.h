@@ -112,6 +112,13 @@ public:
     std::chrono::nanoseconds ExchangeLowerBound() const { return lowerBound_; }
     // The bytes of those exchanges alone, at 10 bits a byte.
     std::chrono::nanoseconds WireTime() const { return wireTime_; }
+    // The units that have been on the adapter at `index` (set-ups with units=), in
+    // the order they came, the present one last.
+    std::vector<UnitSnapshot> Units(std::size_t index) const;
+    // From now on, keeps every wait of the link: how far each one moved the clock from
+    // where the call found it. The benchmarks replay them as plain sleeps.
+    void RecordWaits() { recordWaits_ = true; }
+    const std::vector<std::chrono::nanoseconds>& Waits() const { return waits_; }
     // Reply bytes queued for the host, arrived or still on their way.
     std::size_t QueuedReplyBytes() const;
     // Set when dump=PATH or calls=PATH could not be written at the last close.
@@ -146,7 +153,9 @@ private:
     // Puts bytes the adapter sends at `sentAt` on their way to the host.
     void Queue(Adapter& a, std::span<const std::uint8_t> bytes, std::chrono::nanoseconds sentAt, bool ioErrorAtEnd);
     void Deliver(Adapter& a, std::span<const std::uint8_t> request, std::chrono::nanoseconds receivedAt,
-                 FaultKind fault);
+                 FaultKind fault, EmulatedDevice* device);
+    // The units of adapter `a`; nullptr without units=.
+    UnitLine* LineOf(const Adapter& a);
     void FollowWallClock();
     void WaitUntil(std::chrono::nanoseconds target);
     // Writes the memory dump and the call record the set-up asks for.
@@ -157,6 +166,7 @@ private:
     EmulatedDevice device_;
     FaultPlan faults_;
     std::vector<std::unique_ptr<Adapter>> adapters_;
+    std::vector<UnitLine> lines_;  // one per adapter with units=, else none
     std::vector<RecordedCall> calls_;
     std::vector<PinStep> pinSteps_;
     std::chrono::nanoseconds now_{0};
@@ -166,6 +176,8 @@ private:
     std::chrono::nanoseconds wireTime_{0};
     std::uint32_t failedPurgeBefore_ = 0;
     std::string closeFailure_;
+    bool recordWaits_ = false;
+    std::vector<std::chrono::nanoseconds> waits_;
 };
 
 // Builds an emulator from its text form; nullptr and a one-line message naming the

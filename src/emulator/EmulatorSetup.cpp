@@ -97,6 +97,7 @@ bool ParseValue(std::string_view key, std::string_view value, SetupText& parsed,
         return n.has_value();
     }
     if (key == "faults") return ParseFaultScript(value, parsed.faults, why);
+    if (key == "units") return ParseUnitSequences(value, parsed.units, why);
     if (key == "dump" || key == "calls") {
         if (value.empty()) why = "expected a file path";
         else (key == "dump" ? parsed.dumpPath : parsed.callsPath) = value;
@@ -106,13 +107,30 @@ bool ParseValue(std::string_view key, std::string_view value, SetupText& parsed,
     return false;
 }
 
+// The value of units= is a list of its own, separated by commas too: it runs on to
+// the next piece that holds a '='.
+std::vector<std::string> JoinUnitLists(const std::vector<std::string_view>& pieces) {
+    std::vector<std::string> pairs;
+    bool inUnits = false;
+    for (const auto piece : pieces) {
+        if (inUnits && piece.find('=') == std::string_view::npos) {
+            pairs.back().append(",").append(piece);
+            continue;
+        }
+        inUnits = text::Trim(piece.substr(0, piece.find('='))) == "units";
+        pairs.emplace_back(piece);
+    }
+    return pairs;
+}
+
 }  // namespace
 
 bool ParseSetupText(std::string_view textForm, SetupText& parsed, std::string& error) {
     parsed = SetupText{};
     if (text::Trim(textForm).empty()) return true;
     std::set<std::string_view> seen;
-    for (const auto pair : text::Split(textForm, ',')) {
+    const auto pairs = JoinUnitLists(text::Split(textForm, ','));
+    for (const std::string_view pair : pairs) {
         const auto equals = pair.find('=');
         std::string why;
         if (equals == std::string_view::npos) {
@@ -156,6 +174,7 @@ EmulatorSetup BuildSetup(const SetupText& t, EmulatorSpeed defaultSpeed) {
     setup.faults = t.faults;
     setup.dumpPath = t.dumpPath;
     setup.callsPath = t.callsPath;
+    setup.units = t.units;
     return setup;
 }
 
@@ -163,7 +182,13 @@ std::optional<EmulatorSetup> ParseEmulatorSetup(std::string_view textForm, Emula
                                                 std::string& error) {
     SetupText parsed;
     if (!ParseSetupText(textForm, parsed, error)) return std::nullopt;
-    return BuildSetup(parsed, defaultSpeed);
+    EmulatorSetup setup = BuildSetup(parsed, defaultSpeed);
+    if (setup.units.size() > 1 && setup.units.size() != setup.adapters.size()) {
+        error = "emulator set-up \"units=\": " + std::to_string(setup.units.size()) + " lists of units for " +
+                std::to_string(setup.adapters.size()) + " adapters; give one list, or one per adapter";
+        return std::nullopt;
+    }
+    return setup;
 }
 
 }  // namespace vt::emu

@@ -13,6 +13,7 @@
 #include "emulator/EmulatedDevice.h"
 #include "emulator/EmulatorSpeed.h"
 #include "emulator/FaultScript.h"
+#include "emulator/UnitSequence.h"
 #include "link/VDPModule.h"
 
 namespace vt::emu {
@@ -32,6 +33,7 @@ struct SetupText {
     FaultScript faults;
     std::string dumpPath;
     std::string callsPath;
+    std::vector<std::vector<UnitSpec>> units;
 };
 
 // A set-up ready to run.
@@ -43,6 +45,9 @@ struct EmulatorSetup {
     FaultScript faults;
     std::string dumpPath;   // where the memory goes when the adapter is closed; "" = nowhere
     std::string callsPath;  // where the record of driver calls goes then; "" = nowhere
+    // Units that come and go on each adapter instead of one device that is always
+    // there: one list per adapter, or one list for every adapter; empty: none.
+    std::vector<std::vector<UnitSpec>> units;
 };
 
 // False and a one-line message naming the offending pair on bad input.

@@ -40,6 +40,14 @@ inline std::filesystem::path ScratchFile(const std::string& name) {
     return path;
 }
 
+// A fresh, empty folder of the test's own in the scratch folder.
+inline std::filesystem::path ScratchFolder(const std::string& name) {
+    const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 // An event without what changes from run to run (when it was written, how long the
 // run took), to compare with an expected one.
 inline nlohmann::json Timeless(nlohmann::json event) {

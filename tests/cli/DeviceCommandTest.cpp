@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadEmulatorNumber", {"flash", "--yes", "--emulate=type=300"}, "type"},
                       UsageCase{"UnknownDriver", {"list", "--driver", "usb"}, "usb"},
                       UsageCase{"ReadWithoutFile", {"read", "--emulate"}, "read needs the FILE"},
-                      UsageCase{"ImageWithIdentify", {"identify", "--image", "x.bin"}, "--image goes with flash or verify"},
+                      UsageCase{"ImageWithIdentify", {"identify", "--image", "x.bin"}, "--image goes with flash, verify or station"},
                       UsageCase{"FormatWithoutImage", {"flash", "--yes", "--format", "dump"}, "--format goes with --image"},
                       UsageCase{"UnknownFormat", {"flash", "--image", "x.bin", "--format", "hex"}, "stored or dump"},
                       UsageCase{"AdapterWithList", {"list", "--adapter", "A1"}, "--adapter goes with"},

@@ -21,14 +21,6 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// A fresh, empty folder of the test's own.
-fs::path ScratchFolder(const std::string& name) {
-    const auto folder = fs::temp_directory_path() / "vantorelle-cli-tests" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 // Serves a test that Windows skips.
 [[maybe_unused]] void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 

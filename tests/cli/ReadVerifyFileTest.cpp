@@ -248,8 +248,7 @@ TEST(CliRead, AFileThatCannotBeWrittenAfterTheReadFailsTheRun) {
 #if defined(_WIN32)
     GTEST_SKIP() << "the run is held for the change by a signal@N:STOP, and Windows has no signals to raise";
 #else
-    const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / "read-at-end";
-    std::filesystem::remove_all(folder);
+    const auto folder = ScratchFolder("read-at-end");
     const struct {
         const char* name;
         std::filesystem::path path;
@@ -446,9 +445,8 @@ TEST(CliFlashFile, ANameOfNoRegularFileIsRefusedAtOnce) {
 #if defined(_WIN32)
     GTEST_SKIP() << "no FIFOs on Windows";
 #else
-    const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / "image-not-a-file";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "a-folder");
+    const auto folder = ScratchFolder("image-not-a-file");
+    std::filesystem::create_directory(folder / "a-folder");
     ASSERT_EQ(::mkfifo((folder / "a-fifo").c_str(), 0600), 0);
     for (const auto& path : {folder / "a-fifo", folder / "a-folder", std::filesystem::path("/dev/zero")}) {
         SCOPED_TRACE(path);

@@ -8,19 +8,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "files/WholeFile.h"
+#include "files/WholeFileScene.h"
 #include "files/WholeFilePosixCalls.h"
 
 namespace vt::test {
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
 // Each call by name with the descriptor it was made on (-1 for a path call), in order.
@@ -91,36 +88,14 @@ public:
     RecordedCalls& operator=(const RecordedCalls&) = delete;
 };
 
-fs::path ScratchFolder(const std::string& name) {
-    const auto folder = fs::temp_directory_path() / "vantorelle-whole-file-tests" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-std::string Text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-const std::vector<std::uint8_t> kBytes{'n', 'e', 'w'};
-
 TEST(WholeFilePosix, TheBytesReachTheDiskBeforeTheRenameMakesThemTheFile) {
-    const auto folder = ScratchFolder("order");
-    const auto path = folder / "memory.bin";
-    std::ofstream(path) << "old";
-    std::vector<Call> made;
-    {
-        RecordedCalls recorded;
-        ASSERT_EQ(files::ReplaceFileWhole(path.string(), kBytes), "");
-        made = calls;
-    }
+    ReplaceRecorded<RecordedCalls>();
+    const std::vector<Call> made = calls;
     ASSERT_FALSE(made.empty());
     const int fd = made.front().fd;
     ASSERT_GE(fd, 0);
     EXPECT_THAT(made, ElementsAre(Call{"mkostemp", fd}, Call{"fchmod", fd}, Call{"write", fd}, Call{"fsync", fd},
                                   Call{"close", fd}, Call{"rename", -1}));
-    EXPECT_EQ(Text(path), "new");
 }
 
 // Whichever call fails, the writer says why, the old file stays as it was and no new
@@ -131,20 +106,7 @@ TEST(WholeFilePosix, AFailingCallLeavesTheOldFileAndNothingBesideIt) {
         int error;
     } cases[] = {{"write", ENOSPC}, {"fsync", EIO}, {"close", EIO}, {"rename", EXDEV}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.call);
-        const auto folder = ScratchFolder("failing");
-        const auto path = folder / "memory.bin";
-        std::ofstream(path) << "old";
-        std::string why;
-        {
-            RecordedCalls recorded(c.call, c.error);
-            why = files::ReplaceFileWhole(path.string(), kBytes);
-        }
-        EXPECT_EQ(why, std::generic_category().message(c.error));
-        EXPECT_EQ(Text(path), "old");
-        std::vector<fs::path> left;
-        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path());
-        EXPECT_THAT(left, ElementsAre(path));
+        ExpectAFailingCallToChangeNothing<RecordedCalls>(c.call, c.error, std::generic_category().message(c.error));
     }
 }
 

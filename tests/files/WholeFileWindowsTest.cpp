@@ -8,20 +8,17 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "files/WholeFile.h"
+#include "files/WholeFileScene.h"
 #include "files/WholeFileWindowsCalls.h"
 
 namespace vt::test {
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
 // Each call by name with whether it was made on the new file's handle, in order.
@@ -83,33 +80,11 @@ public:
     RecordedCalls& operator=(const RecordedCalls&) = delete;
 };
 
-fs::path ScratchFolder(const std::string& name) {
-    const auto folder = fs::temp_directory_path() / "vantorelle-whole-file-tests" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-std::string Text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-const std::vector<std::uint8_t> kBytes{'n', 'e', 'w'};
-
 TEST(WholeFileWindows, TheBytesReachTheDiskBeforeTheMoveMakesThemTheFile) {
-    const auto folder = ScratchFolder("order");
-    const auto path = folder / "memory.bin";
-    std::ofstream(path) << "old";
-    std::vector<Call> made;
-    {
-        RecordedCalls recorded;
-        ASSERT_EQ(files::ReplaceFileWhole(path.string(), kBytes), "");
-        made = calls;
-    }
+    ReplaceRecorded<RecordedCalls>();
+    const std::vector<Call> made = calls;
     EXPECT_THAT(made, ElementsAre(Call{"CreateFileW", true}, Call{"WriteFile", true}, Call{"FlushFileBuffers", true},
                                   Call{"CloseHandle", true}, Call{"MoveFileExW", false}));
-    EXPECT_EQ(Text(path), "new");
 }
 
 // Whichever call fails, the writer says why, the old file stays as it was and no new
@@ -124,20 +99,7 @@ TEST(WholeFileWindows, AFailingCallLeavesTheOldFileAndNothingBesideIt) {
                  {"CloseHandle", ERROR_DISK_FULL, ENOSPC},
                  {"MoveFileExW", ERROR_ACCESS_DENIED, EACCES}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.call);
-        const auto folder = ScratchFolder("failing");
-        const auto path = folder / "memory.bin";
-        std::ofstream(path) << "old";
-        std::string why;
-        {
-            RecordedCalls recorded(c.call, c.error);
-            why = files::ReplaceFileWhole(path.string(), kBytes);
-        }
-        EXPECT_EQ(why, std::generic_category().message(c.errnoValue));
-        EXPECT_EQ(Text(path), "old");
-        std::vector<fs::path> left;
-        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path());
-        EXPECT_THAT(left, ElementsAre(path));
+        ExpectAFailingCallToChangeNothing<RecordedCalls>(c.call, c.error, std::generic_category().message(c.errnoValue));
     }
 }
 

@@ -22,12 +22,12 @@ expect() {  # LINE EXPECTED-REPLIES...
     fi
 }
 
-expect "vantorelle-cli " identify flash read verify list images help
+expect "vantorelle-cli " identify flash read verify list images station help
 expect "vantorelle-cli fl" flash
 expect "vantorelle-cli --json i" identify images
 expect "vantorelle-cli flash " # one command only
 expect "vantorelle-cli flash --y" --yes
-expect "vantorelle-cli help " identify flash read verify list images help
+expect "vantorelle-cli help " identify flash read verify list images station help
 expect "vantorelle-cli help v" verify
 # Each command is offered the options it takes, and no other.
 expect "vantorelle-cli read -" --adapter --adapter= --driver --driver= \
@@ -37,8 +37,9 @@ expect "vantorelle-cli flash --" --adapter --adapter= --driver --driver= --emula
 expect "vantorelle-cli verify --f" --format --format= --force
 expect "vantorelle-cli list -" --driver --driver= --emulate --emulate= --json -h --help
 expect "vantorelle-cli images -" --json -h --help
-expect "vantorelle-cli -" --adapter --adapter= --image --image= --format --format= --driver --driver= \
-    --emulate --emulate= -y --yes --force --json --log --log= -v --verbose -q --quiet -h --help --version --
+expect "vantorelle-cli -" --adapter --adapter= --image --image= --format --format= --all --count --count= \
+    --driver --driver= --emulate --emulate= -y --yes --force --json --log --log= -v --verbose -q --quiet -h --help --version --
+expect "vantorelle-cli station --c" --count --count=
 expect "vantorelle-cli flash --format " stored dump
 expect "vantorelle-cli flash --format=d" dump
 expect "vantorelle-cli flash --adapter " # serials are not listed
@@ -47,7 +48,7 @@ expect "vantorelle-cli list --driver " auto libftdi d2xx emulator
 expect "vantorelle-cli list --driver d" d2xx
 expect "vantorelle-cli --driver=li" libftdi
 expect "vantorelle-cli identify --emulate=" device= type= cpu= installed= if= words= \
-    addressing= adapter= speed= seed= faults= dump= calls=
+    addressing= adapter= speed= seed= faults= units= dump= calls=
 expect "vantorelle-cli identify --emulate=de" device=
 expect "vantorelle-cli identify --emulate=device=16,s" 16,speed= 16,seed=
 expect "vantorelle-cli identify --emulate=device=16,speed=" instant real

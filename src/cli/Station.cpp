@@ -1,0 +1,224 @@
+#include "cli/Station.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "cli/AdapterChoice.h"
+#include "cli/ExitStatus.h"
+#include "cli/Interrupt.h"
+#include "cli/StationAdapter.h"
+#include "link/VDPModule.h"
+
+namespace vt::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the main thread looks for stop requests, and for new adapters under --all.
+constexpr std::chrono::milliseconds kMainTick{200};
+constexpr std::chrono::seconds kDiscoveryInterval{1};
+
+// The serials of the attached adapters of the three kinds, in the backend's order.
+std::vector<AdapterListing> OurAdapters(AdapterDriver& driver) {
+    std::vector<AdapterListing> ours;
+    for (auto& listing : driver.ListAdapters()) {
+        if (AdapterKindOf(listing.description) != kNoAdapter) ours.push_back(std::move(listing));
+    }
+    return ours;
+}
+
+std::string SerialList(const std::vector<AdapterListing>& adapters) {
+    std::string text;
+    for (const auto& a : adapters) {
+        text += (text.empty() ? "" : ", ") + a.serial + " (" +
+                std::string(AdapterKindName(AdapterKindOf(a.description))) + ")";
+    }
+    return text.empty() ? "none" : text;
+}
+
+struct Running {
+    std::unique_ptr<StationAdapter> adapter;
+    std::thread thread;
+    bool ended = false;
+};
+
+class Station {
+public:
+    Station(const StationSettings& settings, const DriverFactory& makeDriver, StationDisplay& display, UnitLog* log)
+        : settings_(settings), makeDriver_(makeDriver), display_(display), log_(log), control_(settings.count) {}
+
+    int Run();
+
+private:
+    // The adapters to start with; an exit status when the choice is refused.
+    std::optional<int> Choose(std::vector<std::string>& serials);
+    void Start(const std::string& serial);
+    void Handle(StationEvent event);
+    void Discover();
+    void Ended(const std::string& serial);
+    bool AnyRunning() const {
+        return std::any_of(running_.begin(), running_.end(), [](const auto& r) { return !r.second.ended; });
+    }
+    int ExitStatus() const;
+
+    const StationSettings& settings_;
+    const DriverFactory& makeDriver_;
+    StationDisplay& display_;
+    UnitLog* log_;
+    StationControl control_;
+    StationEventQueue events_;
+    std::map<std::string, Running> running_;
+    std::set<std::string> lost_;  // went away; taken up again once it was seen missing
+    std::unique_ptr<AdapterDriver> lister_;
+    StationTotals totals_;
+    int units_ = 0;
+    bool countReached_ = false;
+    bool logFailed_ = false;
+};
+
+std::optional<int> Station::Choose(std::vector<std::string>& serials) {
+    std::string error;
+    lister_ = makeDriver_(error);
+    if (!lister_) {
+        display_.Note(error);
+        return kExitUsage;
+    }
+    const auto attached = OurAdapters(*lister_);
+    if (settings_.all) {
+        for (const auto& a : attached) {
+            if (a.openStatus == FT_OK) serials.push_back(a.serial);
+            else display_.Note(a.serial + " is in use or cannot be opened; left alone");
+        }
+        return std::nullopt;  // under --all, adapters plugged in later are taken up
+    }
+    if (!settings_.serials.empty()) {
+        for (const auto& serial : settings_.serials) {
+            const bool found = std::any_of(attached.begin(), attached.end(), [&](const auto& a) { return a.serial == serial; });
+            if (!found) {
+                display_.Note("no adapter with serial \"" + serial + "\" is attached; attached: " + SerialList(attached));
+                return kExitNoAdapter;
+            }
+        }
+        serials = settings_.serials;
+        return std::nullopt;
+    }
+    if (attached.empty()) {
+        display_.Note("Hardware Not Present: Serial Link, VDP, or Telemetry Station not found!");
+        return kExitNoAdapter;
+    }
+    if (attached.size() > 1) {
+        display_.Note("several adapters are attached: " + SerialList(attached) +
+                      "; name each with --adapter SERIAL, or take them all with --all");
+        return kExitUsage;
+    }
+    serials.push_back(attached.front().serial);
+    return std::nullopt;
+}
+
+void Station::Start(const std::string& serial) {
+    std::string error;
+    auto driver = makeDriver_(error);
+    if (!driver) {
+        display_.Note(error);
+        return;
+    }
+    Running& r = running_[serial];
+    r.adapter = std::make_unique<StationAdapter>(serial, std::move(driver), settings_.image, events_, control_);
+    r.ended = false;
+    r.thread = std::thread([adapter = r.adapter.get()] { adapter->Run(); });
+}
+
+void Station::Ended(const std::string& serial) {
+    auto it = running_.find(serial);
+    if (it == running_.end() || it->second.ended) return;
+    it->second.thread.join();
+    it->second.adapter.reset();
+    it->second.ended = true;
+}
+
+void Station::Handle(StationEvent event) {
+    if (event.kind == StationEventKind::UnitDone) {
+        const UnitRecord& unit = *event.unit;
+        ++units_;
+        ++(unit.Success() ? totals_.ok : totals_.failed);
+        if (unit.result.deviceState == DeviceState::Partial) ++totals_.partial;
+        std::string error;
+        if (log_ != nullptr && !log_->Write(unit, error) && !logFailed_) {
+            // Units go on being flashed; the operator learns that the log is short.
+            logFailed_ = true;
+            display_.Note("the log cannot be written: " + error);
+        }
+        if (settings_.count && units_ >= *settings_.count) {
+            countReached_ = true;
+            control_.Stop();
+        }
+    }
+    display_.Show(event, totals_);
+    // Taken up again under --all only once it was seen missing.
+    if (event.kind == StationEventKind::AdapterLost || event.kind == StationEventKind::AdapterFailed) {
+        lost_.insert(event.serial);
+    }
+    if (event.kind == StationEventKind::AdapterLost || event.kind == StationEventKind::AdapterClosed ||
+        event.kind == StationEventKind::AdapterFailed) {
+        Ended(event.serial);
+    }
+}
+
+void Station::Discover() {
+    const auto attached = OurAdapters(*lister_);
+    std::set<std::string> present;
+    for (const auto& a : attached) present.insert(a.serial);
+    // A lost adapter counts as new again once it was seen missing.
+    std::erase_if(lost_, [&](const std::string& serial) { return !present.contains(serial); });
+    for (const auto& a : attached) {
+        const auto it = running_.find(a.serial);
+        const bool busy = it != running_.end() && !it->second.ended;
+        if (busy || lost_.contains(a.serial) || a.openStatus != FT_OK) continue;
+        Start(a.serial);
+    }
+}
+
+int Station::ExitStatus() const {
+    if (InterruptRequested()) return FirstInterrupt().exitStatus;
+    if (totals_.partial > 0) return kExitPartlyWritten;
+    if (totals_.failed > 0 || logFailed_) return kExitFailure;
+    if (!countReached_ && units_ == 0 && !settings_.all) return kExitNoAdapter;
+    return kExitSuccess;
+}
+
+int Station::Run() {
+    std::vector<std::string> serials;
+    if (const auto refused = Choose(serials)) return *refused;
+    for (const auto& serial : serials) Start(serial);
+    auto lastDiscovery = Clock::now();
+    while (AnyRunning() || (settings_.all && !control_.Stopping())) {
+        if (auto event = events_.Pop(kMainTick)) Handle(std::move(*event));
+        if (InterruptRequested()) control_.Stop();
+        if (settings_.all && !control_.Stopping() && Clock::now() - lastDiscovery >= kDiscoveryInterval) {
+            Discover();
+            lastDiscovery = Clock::now();
+        }
+    }
+    // Events that came after the last thread ended (there are none but its own).
+    while (auto event = events_.Pop(std::chrono::milliseconds(0))) Handle(std::move(*event));
+    std::string why;
+    if (InterruptRequested()) {
+        why = "stopped by " + FirstInterrupt().name + ": every adapter was closed";
+    } else if (!countReached_) {
+        why = "no adapter is left to work with";
+    }
+    display_.Finish(totals_, why);
+    return ExitStatus();
+}
+
+}  // namespace
+
+int RunStation(const StationSettings& settings, const DriverFactory& makeDriver, StationDisplay& display,
+               UnitLog* log) {
+    Station station(settings, makeDriver, display, log);
+    return station.Run();
+}
+
+}  // namespace vt::cli

@@ -1,0 +1,346 @@
+// The station: unit after unit on several emulated adapters, each on its own thread.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/CliFixture.h"
+#include "cli/CliProcess.h"
+#include "cli/Station.h"
+#include "emulator/DeviceProfiles.h"
+#include "emulator/EmulatorDriver.h"
+#include "identify/Catalogue.h"
+#include "support/FlashedMemory.h"
+#include "core/ForwardingDriver.h"
+
+namespace vt::test {
+namespace {
+
+using cli::StationEvent;
+using cli::StationEventKind;
+using cli::DeviceState;
+using cli::UnitRecord;
+using ::testing::HasSubstr;
+
+// A driver of one station thread, passing every call to an emulator the test keeps,
+// so that the units can be looked at after the run. Idle adapters on the instant
+// emulator say hello very often: the record of calls is dropped now and then.
+class KeptEmulator final : public vt::ForwardingDriver {
+public:
+    explicit KeptEmulator(emu::EmulatorDriver& emu) : ForwardingDriver(emu), emu_(emu) {}
+
+private:
+    void Before(const char*) noexcept override {
+        if (++calls_ % 100000 == 0) emu_.ClearCalls();
+    }
+    emu::EmulatorDriver& emu_;
+    std::uint64_t calls_ = 0;
+};
+
+class RecordingDisplay final : public cli::StationDisplay {
+public:
+    void Show(const StationEvent& event, const cli::StationTotals& totals) override {
+        events.push_back(event);
+        last = totals;
+    }
+    void Note(std::string_view text) override { notes.emplace_back(text); }
+    void Finish(const cli::StationTotals& totals, std::string_view text) override {
+        finished = totals;
+        why = text;
+    }
+
+    std::vector<StationEvent> events;
+    std::vector<std::string> notes;
+    cli::StationTotals last, finished;
+    std::string why;
+};
+
+class RecordingLog final : public cli::UnitLog {
+public:
+    bool Write(const UnitRecord& record, std::string&) override {
+        records.push_back(record);
+        return true;
+    }
+    std::vector<UnitRecord> records;
+};
+
+struct StationRun {
+    int status = -1;
+    RecordingDisplay display;
+    RecordingLog log;
+    std::vector<std::unique_ptr<emu::EmulatorDriver>> emulators;  // [0] lists, then one per thread
+
+    // The units of the adapter with `serial`, from the emulator its thread drove.
+    std::vector<emu::UnitSnapshot> Units(std::size_t index) const {
+        for (const auto& e : emulators) {
+            if (auto units = e->Units(index); !units.empty()) return units;
+        }
+        return {};
+    }
+    std::vector<UnitRecord> RecordsOf(const std::string& serial) const {
+        std::vector<UnitRecord> of;
+        for (const auto& r : log.records) {
+            if (r.result.adapterSerial == serial) of.push_back(r);
+        }
+        return of;
+    }
+    bool Saw(StationEventKind kind, const std::string& serial) const {
+        return std::any_of(display.events.begin(), display.events.end(),
+                           [&](const StationEvent& e) { return e.kind == kind && e.serial == serial; });
+    }
+};
+
+void RunStation(StationRun& run, const std::string& setup, const cli::StationSettings& settings) {
+    const cli::DriverFactory factory = [&](std::string& error) -> std::unique_ptr<AdapterDriver> {
+        auto emu = emu::CreateEmulator(setup, EmulatorSpeed::Instant, error);
+        if (!emu) return nullptr;
+        run.emulators.push_back(std::move(emu));
+        return std::make_unique<KeptEmulator>(*run.emulators.back());
+    };
+    run.status = cli::RunStation(settings, factory, run.display, &run.log);
+}
+
+std::string Adapters(int n) {
+    std::string text = "programmer";
+    for (int i = 1; i < n; ++i) text += "+programmer";
+    return text;
+}
+
+// What a unit of the end-to-end run is made to do.
+enum class Plan { Clean, Silent, WriteFailure, TakenAway, RandomFaults, Unsupported, Unplugs };
+
+struct PlannedUnit {
+    std::uint8_t key;
+    Plan plan;
+};
+
+constexpr std::uint8_t kKeys[] = {1, 9, 12, 17, 32, 128, 139, 16};
+
+// Four adapters of 25 units each, drawn from a fixed seed; the third adapter is
+// unplugged half-way through its 12th unit's flash.
+std::vector<std::vector<PlannedUnit>> PlanUnits(std::string& text) {
+    std::mt19937 random(24);
+    std::vector<std::vector<PlannedUnit>> plans(4);
+    for (std::size_t a = 0; a < plans.size(); ++a) {
+        text += a == 0 ? "" : "|";
+        for (int u = 0; u < 25; ++u) {
+            PlannedUnit unit{kKeys[random() % std::size(kKeys)], Plan::Clean};
+            const int draw = static_cast<int>(random() % 100);
+            const int at = 30 + static_cast<int>(random() % 270);  // within every plan's flash
+            std::string items;
+            if (a == 2 && u == 11) {
+                unit.plan = Plan::Unplugs;
+                items = "disconnect@" + std::to_string(at);
+            } else if (draw < 45) {
+                unit.plan = Plan::Clean;
+            } else if (draw < 55) {
+                unit.plan = Plan::Silent;  // answers the waiting hello, then nothing
+                items = "noreply@2-60";  // as long as it stays (2 s of unanswered hellos)
+            } else if (draw < 70) {
+                unit.plan = Plan::WriteFailure;  // every write refused, past the retry budget
+                items = "refuse@5-2500";
+            } else if (draw < 80) {
+                unit.plan = Plan::TakenAway;
+                items = "takeaway@" + std::to_string(at);
+            } else if (draw < 92) {
+                unit.plan = Plan::RandomFaults;
+                items = "random@0.02";
+            } else {
+                unit = {3, Plan::Unsupported};
+            }
+            // The operator swaps a unit within a second or two; after a unit taken away
+            // mid-flash, only once the flash has given up (its retries take a few
+            // seconds), or the flash would go on into the next unit.
+            const bool afterTakeAway = u > 0 && plans[a].back().plan == Plan::TakenAway;
+            const auto pause = (afterTakeAway ? 20000 : 800) + random() % 1200;
+            text += (u == 0 ? "" : ",") + std::to_string(unit.key) + "@" + std::to_string(pause);
+            if (!items.empty()) text += "(" + items + ")";
+            plans[a].push_back(unit);
+            if (unit.plan == Plan::Unplugs) break;  // the adapter's later units never come
+        }
+    }
+    return plans;
+}
+
+std::vector<std::uint8_t> ImageOf(std::uint8_t key) {
+    const auto row = FindCatalogueRow(key);
+    return DecodedImage(row->imageId, static_cast<std::size_t>(row->wordCount));
+}
+
+TEST(Station, FourAdaptersOfTwentyFiveUnitsWithFaultsEndWithOneTrueRecordPerUnit) {
+    std::string units;
+    const auto plans = PlanUnits(units);
+    std::size_t expected = 0;
+    for (const auto& p : plans) expected += p.size();
+    cli::StationSettings settings;
+    settings.serials = {"EMU1", "EMU2", "EMU3", "EMU4"};
+    settings.count = static_cast<long>(expected);
+    StationRun run;
+    RunStation(run, "adapter=" + Adapters(4) + ",seed=5,units=" + units, settings);
+
+    ASSERT_EQ(run.log.records.size(), expected);
+    int ok = 0, failed = 0, partial = 0;
+    for (std::size_t a = 0; a < plans.size(); ++a) {
+        const std::string serial = "EMU" + std::to_string(a + 1);
+        const auto records = run.RecordsOf(serial);
+        const auto seen = run.Units(a);
+        // One record per unit that came, in the order they came.
+        ASSERT_EQ(records.size(), plans[a].size()) << serial;
+        ASSERT_EQ(seen.size(), plans[a].size()) << serial;
+        for (std::size_t u = 0; u < records.size(); ++u) {
+            SCOPED_TRACE(serial + " unit " + std::to_string(u + 1));
+            const UnitRecord& r = records[u];
+            const PlannedUnit& planned = plans[a][u];
+            const auto before = emu::DeviceProfile(planned.key).memory;
+            ASSERT_EQ(seen[u].key, planned.key);
+            EXPECT_EQ(r.Success(), r.result.deviceState == DeviceState::Written);
+            if (r.Success()) {
+                const auto row = FindCatalogueRow(planned.key);
+                EXPECT_TRUE(HoldsImage(seen[u].memory, before, ImageOf(planned.key), row->imageId))
+                    << "reported OK but does not hold its image";
+            }
+            if (r.result.deviceState == DeviceState::Unchanged) {
+                EXPECT_EQ(seen[u].memory, before);
+            }
+            switch (planned.plan) {
+            case Plan::Clean:
+                EXPECT_TRUE(r.Success()) << r.result.text;
+                break;
+            case Plan::Silent:
+            case Plan::Unsupported:
+                EXPECT_EQ(r.result.deviceState, DeviceState::Unchanged) << r.result.text;
+                EXPECT_EQ(r.result.exitStatus, 1);
+                break;
+            case Plan::WriteFailure:
+                EXPECT_EQ(r.result.deviceState, DeviceState::Partial) << r.result.text;
+                EXPECT_EQ(r.result.exitStatus, 4);
+                break;
+            case Plan::TakenAway:
+            case Plan::Unplugs:
+                // Partial once a write went out; unchanged (and so, untouched) before.
+                EXPECT_FALSE(r.Success()) << r.result.text;
+                break;
+            case Plan::RandomFaults:
+                break;
+            }
+            if (planned.plan == Plan::Unsupported) {
+                EXPECT_THAT(r.result.text, HasSubstr("Device not currently supported for upgrading!"));
+            }
+            ++(r.Success() ? ok : failed);
+            partial += r.result.deviceState == DeviceState::Partial;
+        }
+    }
+    EXPECT_TRUE(run.Saw(StationEventKind::AdapterLost, "EMU3"));
+    // The totals are the log's.
+    EXPECT_EQ(run.display.finished.ok, ok);
+    EXPECT_EQ(run.display.finished.failed, failed);
+    EXPECT_EQ(run.display.finished.partial, partial);
+    EXPECT_GT(ok, 40);
+    EXPECT_EQ(run.status, partial > 0 ? 4 : failed > 0 ? 1 : 0);
+}
+
+TEST(Station, AUnitThatStaysAfterAFailureIsNotFlashedAgainUntilItWasTakenAway) {
+    cli::StationSettings settings;
+    settings.count = 2;
+    StationRun run;
+    RunStation(run, "units=1@600(refuse@40-400;stay@5000),9@600", settings);
+    ASSERT_EQ(run.log.records.size(), 2u);
+    EXPECT_EQ(run.log.records[0].result.deviceState, DeviceState::Partial);
+    EXPECT_TRUE(run.log.records[1].Success()) << run.log.records[1].result.text;
+    EXPECT_EQ(run.log.records[1].result.deviceName, FindCatalogueRow(9)->displayName);
+    EXPECT_TRUE(run.Saw(StationEventKind::UnitStays, "EMU1"));
+}
+
+TEST(Station, AUnitSwappedMidFlashIsNeverReportedOk) {
+    // Taken away mid-flash, and the next one put in before the flash gave up: the
+    // flash goes on into it, and each of the two holds part of the image.
+    cli::StationSettings settings;
+    settings.count = 1;
+    StationRun run;
+    RunStation(run, "units=1@600(takeaway@1500),1@1000", settings);
+    ASSERT_EQ(run.log.records.size(), 1u);
+    EXPECT_FALSE(run.log.records[0].Success());
+    EXPECT_EQ(run.log.records[0].result.deviceState, DeviceState::Partial);
+    EXPECT_THAT(run.log.records[0].result.text, HasSubstr("swapped"));
+    const auto units = run.Units(0);
+    ASSERT_EQ(units.size(), 2u);
+    // The unit the flash ended on took only the later blocks.
+    EXPECT_NE(units[1].memory, ImageOf(1));
+}
+
+TEST(Station, RefusesAnAdapterChoiceItCannotMakeBeforeOpeningAny) {
+    const struct {
+        const char* setup;
+        std::vector<std::string> serials;
+        int status;
+        const char* note;
+    } cases[] = {
+        {"adapter=programmer+serial", {}, 2, "several adapters are attached: EMU1 (device programmer), EMU2 (serial link)"},
+        {"adapter=none", {}, 3, "not found"},
+        {"adapter=programmer", {"EMU7"}, 3, "no adapter with serial \"EMU7\" is attached; attached: EMU1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        cli::StationSettings settings;
+        settings.serials = c.serials;
+        StationRun run;
+        RunStation(run, c.setup, settings);
+        EXPECT_EQ(run.status, c.status);
+        ASSERT_EQ(run.display.notes.size(), 1u);
+        EXPECT_THAT(run.display.notes[0], HasSubstr(c.note));
+        for (const auto& e : run.emulators) EXPECT_FALSE(e->IsOpen());
+        ASSERT_EQ(run.emulators.size(), 1u) << "only the listing's driver was made";
+        for (const auto& call : run.emulators[0]->Calls()) EXPECT_NE(call.name, "FT_OpenEx");
+    }
+}
+
+#if !defined(_WIN32)
+// A real signal, to the whole process, while four adapters flash.
+TEST(Station, SignalDuringAFourAdapterRunClosesEveryAdapterAndRecordsThePartlyWrittenUnits) {
+    const auto log = ScratchFile("station-signal.jsonl");
+    CliRunOptions options;
+    bool sent = false;
+    options.onOutput = [&](pid_t pid, const std::string& out) {
+        int flashing = 0;
+        for (int n = 1; n <= 4; ++n) {
+            flashing += out.find("EMU" + std::to_string(n) + ": flashing Unit C01 25 %") != std::string::npos;
+        }
+        if (flashing == 4 && !sent) {
+            sent = true;
+            kill(pid, SIGTERM);
+        }
+    };
+    const CliRun run = RunCli({"station", "--adapter", "EMU1", "--adapter", "EMU2", "--adapter", "EMU3", "--adapter",
+                               "EMU4", "--log", log.string(),
+                               "--emulate=adapter=" + Adapters(4) + ",units=12@300,speed=real"},
+                              options);
+    ASSERT_TRUE(sent) << run.out << run.err;
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.err;
+    for (int n = 1; n <= 4; ++n) EXPECT_THAT(run.out, HasSubstr("EMU" + std::to_string(n) + ": closed"));
+    EXPECT_THAT(run.err, HasSubstr("stopped by SIGTERM"));
+    const auto bytes = ReadFile(log);
+    const auto lines = SplitLines(std::string(bytes.begin(), bytes.end()));
+    std::vector<std::string> records;
+    for (const auto& l : lines) {
+        if (!l.empty()) records.push_back(l);
+    }
+    ASSERT_EQ(records.size(), 4u);
+    for (const auto& line : records) {
+        const auto record = nlohmann::json::parse(line);
+        EXPECT_EQ(record["deviceState"], "partial");
+        EXPECT_EQ(record["success"], false);
+        EXPECT_EQ(record["operation"], "station");
+        EXPECT_EQ(record["exitStatus"], 4);
+        EXPECT_THAT(record["text"].get<std::string>(), HasSubstr("Flash Interrupted"));
+    }
+    EXPECT_THAT(run.out, HasSubstr("Total: 0 OK, 4 failed (4 partly written"));
+}
+#endif
+
+}  // namespace
+}  // namespace vt::test
