@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,7 +155,11 @@ struct ProcessTimes {
     double cpu = 0;  // user and system
 };
 
-ProcessTimes RunProcess(std::vector<std::string> arguments, const std::vector<std::string>& extraEnvironment) {
+// Starts a process and waits for its exit; with `stopAfter`, leaves it that many
+// seconds and then asks it to stop (SIGTERM), as an operator would. Its wall and CPU
+// times to its exit.
+ProcessTimes RunProcess(std::vector<std::string> arguments, const std::vector<std::string>& extraEnvironment,
+                        std::optional<double> stopAfter = std::nullopt) {
     std::vector<char*> argv;
     for (auto& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -171,6 +176,10 @@ ProcessTimes RunProcess(std::vector<std::string> arguments, const std::vector<st
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (stopAfter) {
+            std::this_thread::sleep_for(Seconds(*stopAfter));
+            kill(pid, SIGTERM);
+        }
         int status = 0;
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) times.status = WEXITSTATUS(status);
@@ -251,32 +260,6 @@ void ProductionLine(benchmark::State& state, const PlanDevice& plan, int count) 
     state.counters["processes"] = count;
 }
 
-// Starts a process, leaves it `seconds`, then asks it to stop (SIGTERM), as an
-// operator would; its wall and CPU times to its exit.
-ProcessTimes RunProcessFor(std::vector<std::string> arguments, double seconds) {
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ProcessTimes times;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        std::this_thread::sleep_for(Seconds(seconds));
-        kill(pid, SIGTERM);
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) times.status = WEXITSTATUS(status);
-        times.wall = Seconds(std::chrono::steady_clock::now() - start).count();
-        auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-        times.cpu = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return times;
-}
-
 // The station's units on each adapter: a plan-106 device three times, a short pause
 // between them, as a quick operator swaps them.
 constexpr int kStationUnits = 3;
@@ -335,9 +318,9 @@ void StationRun(benchmark::State& state, int count) {
 void StationIdle(benchmark::State& state, int count) {
     ProcessTimes times;
     for (auto _ : state) {
-        times = RunProcessFor({VT_CLI_PATH, "station", "--all",
-                               "--emulate=adapter=" + Programmers(count) + ",units=1@86400000,speed=real"},
-                              10.0);
+        times = RunProcess({VT_CLI_PATH, "station", "--all",
+                            "--emulate=adapter=" + Programmers(count) + ",units=1@86400000,speed=real"},
+                           {}, 10.0);
         state.SetIterationTime(times.wall);
     }
     if (times.status != 128 + SIGTERM) state.SkipWithError("the idle station did not stop for SIGTERM");
