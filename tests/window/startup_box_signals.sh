@@ -10,8 +10,10 @@ if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
     echo "SKIP: needs xvfb-run (xvfb) and xwininfo (x11-utils)"
     exit 77
 fi
+# -noreset: without it the server resets whenever its last client leaves (each
+# xwininfo below), and a program connecting during that reset fails to start.
 if [ -z "${VT_ON_XVFB:-}" ]; then
-    VT_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24" bash "$0" "$@"
+    VT_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24 -noreset" bash "$0" "$@"
 fi
 # Background jobs keep SIGINT: without job control bash would start them ignoring it.
 set -m
