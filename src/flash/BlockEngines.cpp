@@ -33,7 +33,23 @@ bool SpendBudget(SharedState& s, std::int16_t result) {
 }
 
 // A block outside the image, or one that does not fit a frame, ends the call at once.
-void RefuseBlock(SharedState& s) { s.OperationResult = -1; }
+bool RefuseBlock(SharedState& s) {
+    s.OperationResult = -1;
+    return false;
+}
+
+// Runs `step` on each block address from RangeStart to RangeEnd, `stride` apart, with
+// a fresh budget; false as soon as a step fails.
+template <typename Step>
+bool EachBlock(Context& c, std::int32_t stride, Step step) {
+    auto& s = c.state;
+    const std::int32_t end = s.RangeEnd;
+    s.RetryBudget = kRetryBudget;
+    for (std::int32_t address = s.RangeStart; address <= end && stride > 0; address += stride) {
+        if (!step(address)) return false;
+    }
+    return true;
+}
 
 void AcceptWordBlock(Context& c) {
     ++c.state.ProgressCount;
@@ -103,30 +119,27 @@ bool WriteExchange(Context& c, std::uint32_t replyLength) {
 
 void WriteWordBlocks(Context& c) {
     auto& s = c.state;
-    const std::int32_t end = s.RangeEnd;
-    s.RetryBudget = kRetryBudget;
-    for (std::int32_t address = s.RangeStart; address <= end; address += kWordsPerBlock) {
-        if (!PumpEvents(c)) return;
+    EachBlock(c, kWordsPerBlock, [&](std::int32_t address) {
+        if (!PumpEvents(c)) return false;
         const auto block = ImageBlock(s, s.ImageOffset, kWordBlockBytes);
         if (block.empty()) return RefuseBlock(s);
         s.ImageOffset = static_cast<std::int16_t>(s.ImageOffset + kWordBlockBytes);  // not moved back on a retry
-        if (!WriteBlock(c, address, block, kWordFamily)) return;
+        if (!WriteBlock(c, address, block, kWordFamily)) return false;
         AcceptWordBlock(c);
-    }
+        return true;
+    });
 }
 
 void VerifyWordBlocks(Context& c) {
     auto& s = c.state;
-    const std::int32_t end = s.RangeEnd;
-    s.RetryBudget = kRetryBudget;
-    for (std::int32_t address = s.RangeStart; address <= end; address += kWordsPerBlock) {
-        const std::int16_t blockOffset = s.ImageOffset;
-        const auto expected = ImageBlock(s, blockOffset, kWordBlockBytes);
+    EachBlock(c, kWordsPerBlock, [&](std::int32_t address) {
+        const auto expected = ImageBlock(s, s.ImageOffset, kWordBlockBytes);
         if (expected.empty()) return RefuseBlock(s);
-        if (!VerifyBlock(c, address, expected, kWordFamily)) return;
-        s.ImageOffset = static_cast<std::int16_t>(blockOffset + kWordBlockBytes);
+        if (!VerifyBlock(c, address, expected, kWordFamily)) return false;
+        s.ImageOffset = static_cast<std::int16_t>(s.ImageOffset + kWordBlockBytes);
         AcceptWordBlock(c);
-    }
+        return true;
+    });
 }
 
 bool WriteAndVerifyWords(Context& c, const WordRange& range) {
@@ -143,33 +156,29 @@ bool WriteAndVerifyWords(Context& c, const WordRange& range) {
 
 void WriteByteBlocks(Context& c) {
     auto& s = c.state;
-    const std::int32_t end = s.RangeEnd;
     const std::int32_t size = s.WriteBlockSize;
-    s.RetryBudget = kRetryBudget;
-    for (std::int32_t address = s.RangeStart; address <= end && size > 0; address += size) {
+    const bool whole = EachBlock(c, size, [&](std::int32_t address) {
         c.screen.SetProgressValue(address - s.RangeStart);
-        if (!PumpEvents(c)) return;
+        if (!PumpEvents(c)) return false;
         const auto block = ImageBlock(s, address, size);
         if (block.empty() || !FitsFrame(protocol::WriteRequestLength(static_cast<std::uint32_t>(size))))
             return RefuseBlock(s);
-        if (!WriteBlock(c, address, block, kByteFamily)) return;
-    }
-    s.OperationResult = 0;
+        return WriteBlock(c, address, block, kByteFamily);
+    });
+    if (whole) s.OperationResult = 0;
 }
 
 void VerifyByteBlocks(Context& c) {
     auto& s = c.state;
-    const std::int32_t end = s.RangeEnd;
     const std::int32_t size = s.VerifyBlockSize;
-    s.RetryBudget = kRetryBudget;
-    for (std::int32_t address = s.RangeStart; address <= end && size > 0; address += size) {
+    const bool whole = EachBlock(c, size, [&](std::int32_t address) {
         c.screen.SetProgressValue(address + 2 * s.ImageWordCount - 2 * s.RangeStart);
         const auto expected = ImageBlock(s, address, size);
         if (expected.empty() || !FitsFrame(protocol::ReadReplyLength(static_cast<std::uint32_t>(size))))
             return RefuseBlock(s);
-        if (!VerifyBlock(c, address, expected, kByteFamily)) return;
-    }
-    s.OperationResult = 0;
+        return VerifyBlock(c, address, expected, kByteFamily);
+    });
+    if (whole) s.OperationResult = 0;
 }
 
 }  // namespace vt

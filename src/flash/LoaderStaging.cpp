@@ -4,7 +4,6 @@
 
 #include "flash/BlockEngines.h"
 #include "flash/FlashMessages.h"
-#include "link/VDPModule.h"
 #include "protocol/Frames.h"
 
 namespace vt {
@@ -37,7 +36,7 @@ void WriteGuardBlock(Context& c, const LoaderVariant& variant) {
 
 void StageLoader(Context& c, const LoaderVariant& variant) {
     auto& s = c.state;
-    PurgeAdapter(c);  // a dead link shows up in the block engine
+    protocol::Purge(c);  // a dead link shows up in the block engine
     const auto loader = c.resources.FindImage(variant.loaderImageId);
     s.ImageBuffer = loader ? std::vector<std::uint8_t>(loader->begin(), loader->end()) : std::vector<std::uint8_t>{};
     if (!WriteAndVerifyWords(c, variant.words)) return ReportFlashFailure(c, kLoaderWriteError);

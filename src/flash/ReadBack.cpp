@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "flash/BlockEngines.h"
+#include "flash/BytePlans.h"
+#include "flash/WordPlans.h"
 #include "identify/Catalogue.h"
 #include "protocol/Commands.h"
 
@@ -18,12 +20,7 @@ struct ReadGeometry {
 constexpr ReadGeometry kWordReads{protocol::kWordReadBytes, 2};
 constexpr ReadGeometry kByteReads{protocol::kByteReadBytes, 1};
 
-// The byte-addressed families are the rows that keep their version at the end of
-// memory, as identification reads them.
-ReadGeometry GeometryOf(const SharedState& s) {
-    const auto row = FindCatalogueRow(s.CatalogueKey);
-    return row && row->versionAtEndOfMemory ? kByteReads : kWordReads;
-}
+ReadGeometry GeometryOf(const SharedState& s) { return IsByteAddressed(s.CatalogueKey) ? kByteReads : kWordReads; }
 
 std::size_t MemoryBytes(const SharedState& s) {
     return s.ImageWordCount > 0 ? 2 * static_cast<std::size_t>(s.ImageWordCount) : 0;
@@ -73,19 +70,9 @@ std::vector<MemorySpan> WholeMemory(const SharedState& s) { return {{0, MemoryBy
 
 std::vector<MemorySpan> PlanWrittenSpans(const SharedState& s) {
     const std::size_t end = MemoryBytes(s);
-    switch (s.FirmwareImageId) {
-    case 105:
-        return {{33, 48}, {64, end}};
-    case 106:
-    case 107:
-        return {{3072, end}};
-    case 300:
-    case 301:
-    case 302:
-        return {{2048, end}};
-    default:
-        return {{0, end}};  // the default word plan: guard block and loader are written over too
-    }
+    if (s.FirmwareImageId == kPlan105Image) return {{33, 48}, {64, end}};
+    if (const BytePlan* plan = FindBytePlan(s.FirmwareImageId)) return {{static_cast<std::size_t>(plan->start), end}};
+    return {{0, end}};  // the default word plan: guard block and loader are written over too
 }
 
 void ReadDeviceMemory(Context& c, std::span<const MemorySpan> spans) {

@@ -6,7 +6,6 @@
 #include "flash/FlashMessages.h"
 #include "flash/LoaderStaging.h"
 #include "images/Decoder.h"
-#include "link/VDPModule.h"
 #include "protocol/Commands.h"
 
 namespace vt {
@@ -66,23 +65,15 @@ bool PrepareWordDevice(Context& c, const LoaderVariant& loader) {
 
 }  // namespace
 
-void FlashUpperRange(Context& c) {
-    if (!FlashRange(c, kUpperRange)) return;
-    if (!Executed(c) || protocol::Hello(c, FlashExchange) != protocol::Reply::Ok) ReportFlashFailure(c, kCorruptionPossible);
-}
-
-void FlashLowerRange(Context& c) {
-    PurgeAdapter(c);  // not tested
-    FlashRange(c, kLowerRange);
-}
-
+// Words 3072 to 4092 run after the execute, and a hello shows the device answers;
+// then the purge and words 0 to 3068.
 void FlashDefaultWordPlan(Context& c) {
-    auto& s = c.state;
     c.screen.SetProgressMax(kDefaultPlanMax);
-    if (!PrepareWordDevice(c, kLoaderA)) return;
-    FlashUpperRange(c);
-    if (s.OperationResult != 0) return;
-    FlashLowerRange(c);
+    if (!PrepareWordDevice(c, kLoaderA) || !FlashRange(c, kUpperRange)) return;
+    if (!Executed(c) || protocol::Hello(c, FlashExchange) != protocol::Reply::Ok)
+        return ReportFlashFailure(c, kCorruptionPossible);
+    protocol::Purge(c);  // not tested
+    FlashRange(c, kLowerRange);
 }
 
 void FlashPlan105(Context& c) {

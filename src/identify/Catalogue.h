@@ -21,6 +21,8 @@ struct CatalogueRow {
 constexpr std::uint8_t CatalogueKeyOf(std::uint8_t typeCode) { return typeCode & 0xBF; }
 
 std::optional<CatalogueRow> FindCatalogueRow(std::uint8_t key);
+// The byte-addressed families are the rows that keep their version at the end of memory.
+bool IsByteAddressed(std::uint8_t key);
 std::span<const CatalogueRow> CatalogueRows();
 
 }  // namespace vt
