@@ -14,16 +14,15 @@ constexpr auto kWordBlockBytes = static_cast<std::int32_t>(protocol::kWordReadBy
 constexpr std::int32_t kWordsPerBlock = 4;
 
 // A block of `length` image bytes from `first`, or an empty span when it would reach
-// outside ImageBuffer (a range that does not fit the image is refused, never read past).
-std::span<const std::uint8_t> ImageBlock(const SharedState& s, std::int32_t first, std::int32_t length) {
-    if (first < 0 || length < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(length) > s.ImageBuffer.size())
+// outside ImageBuffer or its frame of `frameLength` bytes would not fit the link's
+// buffers (such a block is refused, never read past).
+std::span<const std::uint8_t> ImageBlock(const SharedState& s, std::int32_t first, std::int32_t length,
+                                         std::uint32_t frameLength = 0) {
+    if (first < 0 || length < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(length) > s.ImageBuffer.size() ||
+        frameLength > kFrameBufferSize)
         return {};
     return {s.ImageBuffer.data() + first, static_cast<std::size_t>(length)};
 }
-
-// A frame of `length` bytes fits the link's buffers; a block size whose request or
-// reply would not is refused like a block outside the image.
-bool FitsFrame(std::uint32_t length) { return length <= kFrameBufferSize; }
 
 // One failed attempt spends one unit; when that was the last, the call ends with `result`.
 bool SpendBudget(SharedState& s, std::int16_t result) {
@@ -142,27 +141,14 @@ void VerifyWordBlocks(Context& c) {
     });
 }
 
-bool WriteAndVerifyWords(Context& c, const WordRange& range) {
-    auto& s = c.state;
-    for (auto engine : {WriteWordBlocks, VerifyWordBlocks}) {
-        s.RangeStart = range.first;
-        s.RangeEnd = range.last;
-        s.ImageOffset = range.imageOffset;
-        engine(c);
-        if (s.OperationResult != 0) return false;
-    }
-    return true;
-}
-
 void WriteByteBlocks(Context& c) {
     auto& s = c.state;
     const std::int32_t size = s.WriteBlockSize;
     const bool whole = EachBlock(c, size, [&](std::int32_t address) {
         c.screen.SetProgressValue(address - s.RangeStart);
         if (!PumpEvents(c)) return false;
-        const auto block = ImageBlock(s, address, size);
-        if (block.empty() || !FitsFrame(protocol::WriteRequestLength(static_cast<std::uint32_t>(size))))
-            return RefuseBlock(s);
+        const auto block = ImageBlock(s, address, size, protocol::WriteRequestLength(static_cast<std::uint32_t>(size)));
+        if (block.empty()) return RefuseBlock(s);
         return WriteBlock(c, address, block, kByteFamily);
     });
     if (whole) s.OperationResult = 0;
@@ -173,9 +159,8 @@ void VerifyByteBlocks(Context& c) {
     const std::int32_t size = s.VerifyBlockSize;
     const bool whole = EachBlock(c, size, [&](std::int32_t address) {
         c.screen.SetProgressValue(address + 2 * s.ImageWordCount - 2 * s.RangeStart);
-        const auto expected = ImageBlock(s, address, size);
-        if (expected.empty() || !FitsFrame(protocol::ReadReplyLength(static_cast<std::uint32_t>(size))))
-            return RefuseBlock(s);
+        const auto expected = ImageBlock(s, address, size, protocol::ReadReplyLength(static_cast<std::uint32_t>(size)));
+        if (expected.empty()) return RefuseBlock(s);
         return VerifyBlock(c, address, expected, kByteFamily);
     });
     if (whole) s.OperationResult = 0;

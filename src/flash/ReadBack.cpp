@@ -4,6 +4,7 @@
 
 #include "flash/BlockEngines.h"
 #include "flash/BytePlans.h"
+#include "flash/FlashMessages.h"
 #include "flash/WordPlans.h"
 #include "identify/Catalogue.h"
 #include "protocol/Commands.h"
@@ -19,8 +20,6 @@ struct ReadGeometry {
 
 constexpr ReadGeometry kWordReads{protocol::kWordReadBytes, 2};
 constexpr ReadGeometry kByteReads{protocol::kByteReadBytes, 1};
-
-ReadGeometry GeometryOf(const SharedState& s) { return IsByteAddressed(s.CatalogueKey) ? kByteReads : kWordReads; }
 
 std::size_t MemoryBytes(const SharedState& s) {
     return s.ImageWordCount > 0 ? 2 * static_cast<std::size_t>(s.ImageWordCount) : 0;
@@ -41,11 +40,6 @@ std::size_t BlockCount(std::span<const MemorySpan> aligned, std::size_t block) {
     std::size_t blocks = 0;
     for (const auto& span : aligned) blocks += (span.end - span.first) / block;
     return blocks;
-}
-
-void ShowReadError(Context& c) {
-    c.state.OperationResult = -1;
-    if (!c.state.FlashInterrupted) c.screen.ShowMessage("Error reading device!", "Read Error");
 }
 
 // The read-back's exchange: window events go through before every attempt.
@@ -77,7 +71,7 @@ std::vector<MemorySpan> PlanWrittenSpans(const SharedState& s) {
 
 void ReadDeviceMemory(Context& c, std::span<const MemorySpan> spans) {
     auto& s = c.state;
-    const ReadGeometry geometry = GeometryOf(s);
+    const ReadGeometry geometry = IsByteAddressed(s.CatalogueKey) ? kByteReads : kWordReads;
     const std::size_t memory = MemoryBytes(s);
     s.FlashInterrupted = false;
     s.DeviceMemory.assign(memory, 0);
@@ -87,10 +81,7 @@ void ReadDeviceMemory(Context& c, std::span<const MemorySpan> spans) {
     double done = 0;
     for (const auto& span : aligned) {
         for (std::size_t index = span.first; index < span.end; index += geometry.dataBytes) {
-            if (!ReadBlock(c, geometry, index)) {
-                ShowReadError(c);
-                return;
-            }
+            if (!ReadBlock(c, geometry, index)) return ReportFlashFailure(c, kReadError);
             c.screen.SetProgressValue(++done);
         }
     }

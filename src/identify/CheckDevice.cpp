@@ -34,8 +34,7 @@ constexpr InterfacePair kAcceptedInterfaces[] = {{32, 9}, {32, 19}, {31, 207}};
 enum class Exit { None, UsbFailure, NoDevice, ReadError, Cpu, RfFirmware, NotSupported };
 
 // Each exit's box, and whether it fails the call. After the USB failure the window
-// goes first (its unload closes the adapter); after the CPU refusal the checking
-// screen stays for another attempt; both leave the result at 0.
+// goes first, since its unload closes the adapter.
 struct ExitBox {
     Exit exit;
     std::string_view text, title;
@@ -118,15 +117,12 @@ Exit ReadEndOfMemoryVersion(Context& c) {
     return Exit::None;
 }
 
-bool IsExpander(std::uint8_t typeCode) { return typeCode >= 32 && typeCode <= 34; }
-
 Exit QueryInterface(Context& c) {
     auto& s = c.state;
     if (protocol::QueryInterface(c) != Reply::Ok) return Exit::ReadError;
-    const std::uint8_t p = s.ReceiveBuffer[2];
-    const std::uint8_t q = s.ReceiveBuffer[3];
+    const auto& reply = s.ReceiveBuffer;
     const bool accepted = std::any_of(std::begin(kAcceptedInterfaces), std::end(kAcceptedInterfaces),
-                                      [&](const InterfacePair& pair) { return pair.p == p && pair.q == q; });
+                                      [&](const InterfacePair& pair) { return pair.p == reply[2] && pair.q == reply[3]; });
     return accepted ? Exit::None : Exit::RfFirmware;
 }
 
@@ -183,11 +179,7 @@ int OfferedImageVersion(const SharedState& s) {
 }
 
 void CheckDevice(Context& c) {
-    const Exit exit = Identify(c);
-    if (exit != Exit::None) {
-        Report(c, exit);
-        return;
-    }
+    if (const Exit exit = Identify(c); exit != Exit::None) return Report(c, exit);
     ShowReadyScreen(c);
 }
 

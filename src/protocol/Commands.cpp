@@ -16,8 +16,6 @@ Reply Exchanged(Context& c, Exchange exchange, std::uint32_t replyLength, Check 
     return replyRight(c.state) ? Reply::Ok : Reply::Refused;
 }
 
-bool Arrived(const SharedState&) { return true; }
-
 bool ReadReplyPasses(const SharedState& s, std::uint32_t address, std::uint32_t dataBytes, ReadCheck check) {
     if (check == ReadCheck::None) return true;
     return HasReadHeader(s) && (check == ReadCheck::Header || ReadReplyChecksumValid(s, address, dataBytes));
@@ -39,7 +37,7 @@ Reply Execute(Context& c, Exchange exchange) {
 
 Reply QueryInterface(Context& c, Exchange exchange) {
     BuildInterfaceQuery(c.state);
-    return Exchanged(c, exchange, kInterfaceReplyLength, Arrived);
+    return Exchanged(c, exchange, kInterfaceReplyLength, [](const SharedState&) { return true; });
 }
 
 Reply WriteMemory(Context& c, std::uint32_t address, std::span<const std::uint8_t> data, Exchange exchange) {
