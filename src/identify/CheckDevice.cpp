@@ -1,7 +1,6 @@
 #include "identify/CheckDevice.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "core/FormatConstants.h"
@@ -9,7 +8,6 @@
 #include "identify/VersionText.h"
 #include "images/Decoder.h"
 #include "images/ImageLayout.h"
-#include "link/VDPModule.h"
 #include "protocol/Commands.h"
 #include "protocol/Frames.h"
 
@@ -18,6 +16,8 @@ namespace {
 
 using protocol::kByteReadBytes;
 using protocol::kWordReadBytes;
+using protocol::Purge;
+using protocol::Reply;
 
 constexpr std::uint32_t kIdentityAddress = 16;
 // The identity is read as a word-addressed device answers, whatever the device.
@@ -34,8 +34,7 @@ constexpr InterfacePair kAcceptedInterfaces[] = {{32, 9}, {32, 19}, {31, 207}};
 enum class Exit { None, UsbFailure, NoDevice, ReadError, Cpu, RfFirmware, NotSupported };
 
 // Each exit's box, and whether it fails the call. After the USB failure the window
-// goes first (its unload closes the adapter); after the CPU refusal the checking
-// screen stays for another attempt; both leave the result at 0.
+// goes first, since its unload closes the adapter.
 struct ExitBox {
     Exit exit;
     std::string_view text, title;
@@ -59,21 +58,9 @@ void Report(Context& c, Exit exit) {
     }
 }
 
-bool Purge(Context& c) {
-    PurgeAdapter(c);
-    return c.state.LinkStatus == FT_OK;
-}
-
 void DescrambleReply(SharedState& s, std::uint32_t length) {
     std::transform(s.ReceiveBuffer.begin() + 2, s.ReceiveBuffer.begin() + length, s.ReceiveBuffer.begin() + 2,
                    IdentityDescramble);
-}
-
-
-// The byte-addressed families are the ones that keep their version at the end of memory.
-bool ReadsVersionAtEndOfMemory(std::uint8_t key) {
-    auto row = FindCatalogueRow(key);
-    return row && row->versionAtEndOfMemory;
 }
 
 // The identity reply's checksum, over the bytes as the device stores them. The type
@@ -87,26 +74,16 @@ bool IdentityChecksumHolds(Context& c) {
     auto& s = c.state;
     const std::uint8_t key = CatalogueKeyOf(IdentityDescramble(s.ReceiveBuffer[2]));
     if (!FindCatalogueRow(key)) return true;
-    if (!ReadsVersionAtEndOfMemory(key)) return protocol::ReadReplyChecksumValid(s, kIdentityAddress, kWordReadBytes);
-    // ReceiveFrame fills the buffer from its start: keep the head, read the tail, join them.
-    constexpr std::uint32_t wholeReply = protocol::ReadReplyLength(kByteReadBytes);
-    std::array<std::uint8_t, kIdentityReplyLength> head{};
-    std::copy_n(s.ReceiveBuffer.begin(), head.size(), head.begin());
-    s.ReceiveLength = wholeReply - kIdentityReplyLength;
-    ReceiveFrame(c);
-    const bool received = s.LinkStatus == FT_OK;
-    std::copy_backward(s.ReceiveBuffer.begin(), s.ReceiveBuffer.begin() + s.ReceiveLength,
-                       s.ReceiveBuffer.begin() + wholeReply);
-    std::copy(head.begin(), head.end(), s.ReceiveBuffer.begin());
-    s.ReceiveLength = wholeReply;
-    return received && protocol::ReadReplyChecksumValid(s, kIdentityAddress, kByteReadBytes);
+    if (!IsByteAddressed(key)) return protocol::ReadReplyChecksumValid(s, kIdentityAddress, kWordReadBytes);
+    return protocol::ReceiveRest(c, protocol::ReadReplyLength(kByteReadBytes)) &&
+           protocol::ReadReplyChecksumValid(s, kIdentityAddress, kByteReadBytes);
 }
 
 Exit ReadIdentity(Context& c) {
     auto& s = c.state;
-    if (protocol::ReadMemory(c, kIdentityAddress, kWordReadBytes, protocol::ReadCheck::None) != protocol::Reply::Ok)
-        return Exit::ReadError;
-    const bool intact = protocol::HasReadHeader(s) && IdentityChecksumHolds(c);
+    const Reply reply = protocol::ReadMemory(c, kIdentityAddress, kWordReadBytes, protocol::ReadCheck::Header);
+    if (reply == Reply::LinkFailure) return Exit::ReadError;
+    const bool intact = reply == Reply::Ok && IdentityChecksumHolds(c);
     if (!Purge(c)) return Exit::UsbFailure;
     DescrambleReply(s, kIdentityReplyLength);
     if (!intact) return Exit::ReadError;
@@ -132,25 +109,20 @@ void ApplyCatalogueRow(SharedState& s) {
 Exit ReadEndOfMemoryVersion(Context& c) {
     auto& s = c.state;
     const auto address = static_cast<std::uint32_t>(2 * s.ImageWordCount - 16);
-    protocol::BuildReadRequest(s, address);
-    if (!protocol::PlainExchange(c, kVersionReplyLength)) return Exit::ReadError;
+    if (protocol::ReadMemoryHead(c, address, kVersionReplyLength) != Reply::Ok) return Exit::ReadError;
     DescrambleReply(s, kVersionReplyLength);
-    if (!protocol::HasReadHeader(s)) return Exit::ReadError;
     const std::uint8_t version = s.ReceiveBuffer[16];
     const std::uint8_t marker = s.ReceiveBuffer[17];
     if (version != 0 || marker != layout::kEndMarker) s.InstalledVersion = version;
     return Exit::None;
 }
 
-bool IsExpander(std::uint8_t typeCode) { return typeCode >= 32 && typeCode <= 34; }
-
 Exit QueryInterface(Context& c) {
     auto& s = c.state;
-    if (protocol::QueryInterface(c) != protocol::Reply::Ok) return Exit::ReadError;
-    const std::uint8_t p = s.ReceiveBuffer[2];
-    const std::uint8_t q = s.ReceiveBuffer[3];
+    if (protocol::QueryInterface(c) != Reply::Ok) return Exit::ReadError;
+    const auto& reply = s.ReceiveBuffer;
     const bool accepted = std::any_of(std::begin(kAcceptedInterfaces), std::end(kAcceptedInterfaces),
-                                      [&](const InterfacePair& pair) { return pair.p == p && pair.q == q; });
+                                      [&](const InterfacePair& pair) { return pair.p == reply[2] && pair.q == reply[3]; });
     return accepted ? Exit::None : Exit::RfFirmware;
 }
 
@@ -180,10 +152,10 @@ Exit Identify(Context& c) {
     auto& s = c.state;
     if (!Purge(c)) return Exit::UsbFailure;
     c.screen.SetStatusText("Checking Device...");
-    if (protocol::Hello(c) != protocol::Reply::Ok) return Exit::NoDevice;
+    if (protocol::Hello(c) != Reply::Ok) return Exit::NoDevice;
     if (auto e = ReadIdentity(c); e != Exit::None) return e;
     ApplyCatalogueRow(s);
-    if (ReadsVersionAtEndOfMemory(s.CatalogueKey)) {
+    if (IsByteAddressed(s.CatalogueKey)) {
         if (auto e = ReadEndOfMemoryVersion(c); e != Exit::None) return e;
     }
     if (!Purge(c)) return Exit::UsbFailure;
@@ -207,11 +179,7 @@ int OfferedImageVersion(const SharedState& s) {
 }
 
 void CheckDevice(Context& c) {
-    const Exit exit = Identify(c);
-    if (exit != Exit::None) {
-        Report(c, exit);
-        return;
-    }
+    if (const Exit exit = Identify(c); exit != Exit::None) return Report(c, exit);
     ShowReadyScreen(c);
 }
 
