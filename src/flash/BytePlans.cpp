@@ -1,4 +1,4 @@
-#include "flash/BytePlans.h"
+#include "flash/Plans.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,6 @@
 #include "flash/FlashDevice.h"
 
-#include "flash/BytePlans.h"
-#include "flash/WordPlans.h"
+#include "flash/Plans.h"
 #include "images/Decoder.h"
 
 namespace vt {

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "flash/BlockEngines.h"
-#include "flash/BytePlans.h"
 #include "flash/FlashMessages.h"
-#include "flash/WordPlans.h"
+#include "flash/Plans.h"
 #include "identify/Catalogue.h"
 #include "protocol/Commands.h"
 

@@ -1,4 +1,4 @@
-#include "flash/WordPlans.h"
+#include "flash/Plans.h"
 
 #include <algorithm>
 #include <array>

@@ -30,32 +30,25 @@ struct InterfacePair {
 };
 constexpr InterfacePair kAcceptedInterfaces[] = {{32, 9}, {32, 19}, {31, 207}};
 
-// Why identification stopped; each has its own message box.
-enum class Exit { None, UsbFailure, NoDevice, ReadError, Cpu, RfFirmware, NotSupported };
-
-// Each exit's box, and whether it fails the call. After the USB failure the window
-// goes first, since its unload closes the adapter.
-struct ExitBox {
-    Exit exit;
+// Why identification stopped: the message box it shows, and whether it fails the call.
+// After the USB failure the window goes first, since its unload closes the adapter.
+struct Exit {
     std::string_view text, title;
     bool failsCall;
 };
-constexpr ExitBox kExitBoxes[] = {
-    {Exit::UsbFailure, "USB Connection Failure!", "USB Error", false},
-    {Exit::NoDevice, "No device detected!", "Check Device", true},
-    {Exit::ReadError, "Error reading device!", "Read Error", true},
-    {Exit::Cpu, "This device does not have a flashable CPU!", "CPU Error!", false},
-    {Exit::RfFirmware, "This device requires v3.x RF firmware upgrade!", "RF Firmware Failure!", true},
-    {Exit::NotSupported, "Device not currently supported for upgrading!", "Device not supported!", true},
-};
+constexpr Exit kUsbFailure{"USB Connection Failure!", "USB Error", false};
+constexpr Exit kNoDevice{"No device detected!", "Check Device", true};
+constexpr Exit kReadError{"Error reading device!", "Read Error", true};
+constexpr Exit kCpu{"This device does not have a flashable CPU!", "CPU Error!", false};
+constexpr Exit kRfFirmware{"This device requires v3.x RF firmware upgrade!", "RF Firmware Failure!", true};
+constexpr Exit kNotSupported{"Device not currently supported for upgrading!", "Device not supported!", true};
+// What a step of identification ends with: nothing while it may go on.
+using Outcome = const Exit*;
 
-void Report(Context& c, Exit exit) {
-    if (exit == Exit::UsbFailure) c.screen.Unload();
-    for (const ExitBox& box : kExitBoxes) {
-        if (box.exit != exit) continue;
-        c.screen.ShowMessage(box.text, box.title);
-        if (box.failsCall) c.state.OperationResult = -1;
-    }
+void Report(Context& c, const Exit& exit) {
+    if (&exit == &kUsbFailure) c.screen.Unload();
+    c.screen.ShowMessage(exit.text, exit.title);
+    if (exit.failsCall) c.state.OperationResult = -1;
 }
 
 void DescrambleReply(SharedState& s, std::uint32_t length) {
@@ -79,18 +72,18 @@ bool IdentityChecksumHolds(Context& c) {
            protocol::ReadReplyChecksumValid(s, kIdentityAddress, kByteReadBytes);
 }
 
-Exit ReadIdentity(Context& c) {
+Outcome ReadIdentity(Context& c) {
     auto& s = c.state;
     const Reply reply = protocol::ReadMemory(c, kIdentityAddress, kWordReadBytes, protocol::ReadCheck::Header);
-    if (reply == Reply::LinkFailure) return Exit::ReadError;
+    if (reply == Reply::LinkFailure) return &kReadError;
     const bool intact = reply == Reply::Ok && IdentityChecksumHolds(c);
-    if (!Purge(c)) return Exit::UsbFailure;
+    if (!Purge(c)) return &kUsbFailure;
     DescrambleReply(s, kIdentityReplyLength);
-    if (!intact) return Exit::ReadError;
+    if (!intact) return &kReadError;
     s.DeviceTypeCode = s.ReceiveBuffer[2];
     s.InstalledVersion = s.ReceiveBuffer[4];
     s.DeviceCpuCode = s.ReceiveBuffer[6];
-    return Exit::None;
+    return nullptr;
 }
 
 void ApplyCatalogueRow(SharedState& s) {
@@ -106,24 +99,24 @@ void ApplyCatalogueRow(SharedState& s) {
 }
 
 // Byte-addressed families keep their installed version in the last bytes of memory.
-Exit ReadEndOfMemoryVersion(Context& c) {
+Outcome ReadEndOfMemoryVersion(Context& c) {
     auto& s = c.state;
     const auto address = static_cast<std::uint32_t>(2 * s.ImageWordCount - 16);
-    if (protocol::ReadMemoryHead(c, address, kVersionReplyLength) != Reply::Ok) return Exit::ReadError;
+    if (protocol::ReadMemoryHead(c, address, kVersionReplyLength) != Reply::Ok) return &kReadError;
     DescrambleReply(s, kVersionReplyLength);
     const std::uint8_t version = s.ReceiveBuffer[16];
     const std::uint8_t marker = s.ReceiveBuffer[17];
     if (version != 0 || marker != layout::kEndMarker) s.InstalledVersion = version;
-    return Exit::None;
+    return nullptr;
 }
 
-Exit QueryInterface(Context& c) {
+Outcome QueryInterface(Context& c) {
     auto& s = c.state;
-    if (protocol::QueryInterface(c) != Reply::Ok) return Exit::ReadError;
+    if (protocol::QueryInterface(c) != Reply::Ok) return &kReadError;
     const auto& reply = s.ReceiveBuffer;
     const bool accepted = std::any_of(std::begin(kAcceptedInterfaces), std::end(kAcceptedInterfaces),
                                       [&](const InterfacePair& pair) { return pair.p == reply[2] && pair.q == reply[3]; });
-    return accepted ? Exit::None : Exit::RfFirmware;
+    return accepted ? nullptr : &kRfFirmware;
 }
 
 // Pictures the store does not hold (rows that name 301 and 302) show the idle picture.
@@ -148,24 +141,24 @@ void ShowReadyScreen(Context& c) {
     screen.SetButtonEnabled(kAbortFlash, true);
 }
 
-Exit Identify(Context& c) {
+Outcome Identify(Context& c) {
     auto& s = c.state;
-    if (!Purge(c)) return Exit::UsbFailure;
+    if (!Purge(c)) return &kUsbFailure;
     c.screen.SetStatusText("Checking Device...");
-    if (protocol::Hello(c) != Reply::Ok) return Exit::NoDevice;
-    if (auto e = ReadIdentity(c); e != Exit::None) return e;
+    if (protocol::Hello(c) != Reply::Ok) return &kNoDevice;
+    if (auto e = ReadIdentity(c)) return e;
     ApplyCatalogueRow(s);
     if (IsByteAddressed(s.CatalogueKey)) {
-        if (auto e = ReadEndOfMemoryVersion(c); e != Exit::None) return e;
+        if (auto e = ReadEndOfMemoryVersion(c)) return e;
     }
-    if (!Purge(c)) return Exit::UsbFailure;
-    if (s.DeviceCpuCode == layout::kUnflashableCpu) return Exit::Cpu;
-    if (!Purge(c)) return Exit::UsbFailure;
+    if (!Purge(c)) return &kUsbFailure;
+    if (s.DeviceCpuCode == layout::kUnflashableCpu) return &kCpu;
+    if (!Purge(c)) return &kUsbFailure;
     if (!IsExpander(s.DeviceTypeCode)) {
-        if (auto e = QueryInterface(c); e != Exit::None) return e;
+        if (auto e = QueryInterface(c)) return e;
     }
-    if (s.FirmwareImageId == 0) return Exit::NotSupported;
-    return Exit::None;
+    if (s.FirmwareImageId == 0) return &kNotSupported;
+    return nullptr;
 }
 
 }  // namespace
@@ -179,7 +172,7 @@ int OfferedImageVersion(const SharedState& s) {
 }
 
 void CheckDevice(Context& c) {
-    if (const Exit exit = Identify(c); exit != Exit::None) return Report(c, exit);
+    if (const Outcome exit = Identify(c)) return Report(c, *exit);
     ShowReadyScreen(c);
 }
 
