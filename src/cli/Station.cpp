@@ -59,6 +59,9 @@ private:
     void Discover();
     // Whether the station works with `serial` when it is plugged in.
     bool Wanted(const std::string& serial) const;
+    // Whether an adapter may come that the station would take up: under --all always,
+    // else while a named one is away. Listing is not free for every backend.
+    bool Looking() const;
     // Says once that an adapter in use by another program is left alone.
     void LeaveAlone(const std::string& serial);
     void Ended(const std::string& serial);
@@ -176,6 +179,13 @@ bool Station::Wanted(const std::string& serial) const {
     return settings_.all || std::find(named.begin(), named.end(), serial) != named.end();
 }
 
+bool Station::Looking() const {
+    return settings_.all || std::any_of(settings_.serials.begin(), settings_.serials.end(), [&](const auto& serial) {
+               const auto it = running_.find(serial);
+               return it == running_.end() || it->second.ended;
+           });
+}
+
 void Station::LeaveAlone(const std::string& serial) {
     if (leftAlone_.insert(serial).second) display_.Note(serial + " is in use or cannot be opened; left alone");
 }
@@ -212,7 +222,7 @@ int Station::Run() {
     while (AnyRunning() || (settings_.all && !control_.Stopping())) {
         if (auto event = events_.Pop(kMainTick)) Handle(std::move(*event));
         if (InterruptRequested()) control_.Stop();
-        if (!control_.Stopping() && Clock::now() - lastDiscovery >= settings_.discoveryInterval) {
+        if (!control_.Stopping() && Looking() && Clock::now() - lastDiscovery >= settings_.discoveryInterval) {
             Discover();
             lastDiscovery = Clock::now();
         }
