@@ -55,7 +55,7 @@ private:
     std::optional<int> Choose(std::vector<std::string>& serials);
     void Start(const std::string& serial);
     void Handle(StationEvent event);
-    // Lists the adapters (listing opens none) and starts those plugged in since.
+    // Lists the adapters and starts those plugged in since.
     void Discover();
     // Whether the station works with `serial` when it is plugged in.
     bool Wanted(const std::string& serial) const;
