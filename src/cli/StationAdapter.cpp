@@ -82,6 +82,9 @@ void StationAdapter::Loop() {
         UnitRecord record = ServeUnit();
         const bool failed = !record.Success();
         events_.Push({StationEventKind::UnitDone, serial_, 0, {}, std::move(record)});
+        // The station ends with the last unit of --count: waiting for it to go would
+        // only hold the adapter open until the stop comes.
+        if (control_.BudgetSpent()) return;
         WaitForUnitToGo(failed);
         if (gone_) return;
     }

@@ -69,6 +69,8 @@ public:
     // Takes one unit from the budget; false (and no unit) once it is used up or a
     // stop was asked for.
     bool TakeUnit() noexcept;
+    // True once --count's units have all been taken: no unit will start after them.
+    bool BudgetSpent() const noexcept { return counted_ && left_.load() <= 0; }
 
 private:
     std::atomic<bool> stop_{false};
