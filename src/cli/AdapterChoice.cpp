@@ -3,36 +3,81 @@
 #include <algorithm>
 
 #include "cli/NoAdapterMessage.h"
+#include "core/ShownText.h"
 
 namespace vt::cli {
 namespace {
 
-// "EMU1 (device programmer), EMU2 (serial link)", or "none".
-std::string AttachedSerials(AdapterDriver& driver) {
+// The adapters of the three kinds the backend lists, without opening any; empty for a
+// backend that could only find them by opening them.
+std::vector<AdapterListing> ListedAdapters(AdapterDriver& driver) {
+    if (!driver.ListsWithoutOpening()) return {};
+    auto listings = driver.ListAdapters();
+    std::erase_if(listings, [](const AdapterListing& l) { return AdapterKindOf(l.description) == kNoAdapter; });
+    return listings;
+}
+
+const AdapterListing* WithSerial(const std::vector<AdapterListing>& listings, const std::string& serial) {
+    const auto it = std::find_if(listings.begin(), listings.end(),
+                                 [&](const AdapterListing& l) { return l.serial == serial; });
+    return it == listings.end() ? nullptr : &*it;
+}
+
+// "EMU1 (device programmer)", "EMU2 (serial link, in use)".
+std::string Named(const AdapterListing& listing) {
+    std::string text = (listing.serial.empty() ? "(no serial)" : ShownText(listing.serial)) + " (" +
+                       std::string(AdapterKindName(AdapterKindOf(listing.description)));
+    if (listing.access != AdapterAccess::Free) text += ", " + std::string(AdapterAccessName(listing.access));
+    return text + ")";
+}
+
+std::string NamedList(const std::vector<AdapterListing>& listings) {
     std::string text;
-    for (const auto& listing : driver.ListAdapters()) {
-        const AdapterKindCode kind = AdapterKindOf(listing.description);
-        if (kind == kNoAdapter) continue;
-        if (!text.empty()) text += ", ";
-        text += (listing.serial.empty() ? "(no serial)" : listing.serial) + " (" + std::string(AdapterKindName(kind)) + ")";
-    }
+    for (const auto& listing : listings) text += (text.empty() ? "" : ", ") + Named(listing);
     return text.empty() ? "none" : text;
 }
 
-Outcome SerialFailure(Context& c, const std::string& serial) {
-    const std::string quoted = "\"" + serial + "\"";
+// An attached adapter that the backend says cannot be opened, and why.
+Outcome Unopenable(const AdapterListing& listing) {
+    const std::string who = "the " + std::string(AdapterKindName(AdapterKindOf(listing.description))) +
+                            (listing.serial.empty() ? "" : " " + ShownText(listing.serial));
+    switch (listing.access) {
+    case AdapterAccess::InUse:
+        return {kExitNoAdapter, who + " is attached but in use by another program", Hint::AdapterInUse,
+                std::string(AdapterAccessKey(listing.access))};
+    case AdapterAccess::NoPermission:
+        return {kExitNoAdapter, who + " is attached, but no permission: install the udev rule", Hint::Permission,
+                std::string(AdapterAccessKey(listing.access))};
+    case AdapterAccess::Free:
+    case AdapterAccess::Blocked:
+        break;
+    }
+    return {kExitNoAdapter, who + " is attached but cannot be opened", Hint::Permission,
+            std::string(AdapterAccessKey(AdapterAccess::Blocked))};
+}
+
+Outcome Ambiguous(const std::vector<AdapterListing>& listings, std::string_view command) {
+    const auto& first = listings.front();
+    return {kExitUsage,
+            "several adapters are attached: " + NamedList(listings) + "; nothing was opened. Choose one: vantorelle-cli " +
+                std::string(command) + " --adapter " + (first.serial.empty() ? "SERIAL" : ShownText(first.serial)),
+            Hint::ChooseAdapter, "ambiguous"};
+}
+
+Outcome SerialFailure(Context& c, const std::string& serial, const std::vector<AdapterListing>& listed) {
+    const std::string quoted = "\"" + ShownText(serial) + "\"";
     switch (c.state.LinkStatus) {
     case FT_DEVICE_NOT_FOUND:
-        return {kExitNoAdapter,
-                "no adapter with serial " + quoted + " is attached; attached: " + AttachedSerials(c.driver),
-                Hint::NoAdapter};
+        return {kExitNoAdapter, "no adapter with serial " + quoted + " is attached; attached: " + NamedList(listed),
+                listed.empty() ? Hint::NoAdapter : Hint::ChooseAdapter, "notAttached"};
     case FT_DEVICE_NOT_OPENED:
+        if (const auto* listing = WithSerial(listed, serial)) return Unopenable(*listing);
         return {kExitNoAdapter, "the adapter with serial " + quoted + " is attached but cannot be opened",
-                Hint::Permission};
+                Hint::Permission, "cannotOpen"};
     case FT_INVALID_PARAMETER:
         return {kExitNoAdapter,
                 "the device with serial " + quoted + " is not a Device Programmer, Telemetry Station or Serial Link",
-                Hint::NoAdapter};
+                Hint::NoAdapter, "notAttached"};
     case FT_NOT_SUPPORTED:
         return {kExitNoAdapter,
                 "the " + c.driver.Name() + " backend cannot tell which kind the adapter with serial " + quoted +
@@ -44,6 +89,31 @@ Outcome SerialFailure(Context& c, const std::string& serial) {
                     std::to_string(c.state.LinkStatus) + ")",
                 Hint::LostLink};
     }
+}
+
+Outcome OpenNamed(Context& c, const std::string& serial) {
+    const auto listed = ListedAdapters(c.driver);
+    if (const auto* listing = WithSerial(listed, serial); listing != nullptr && listing->access != AdapterAccess::Free) {
+        return Unopenable(*listing);
+    }
+    OpenAdapterBySerial(c, serial);
+    return c.state.LinkStatus == FT_OK ? Outcome{} : SerialFailure(c, serial, listed);
+}
+
+// Without --adapter: the one adapter attached, as the window finds it; several are
+// refused before any is opened, since which one holds the unit cannot be known.
+Outcome OpenTheOnly(Context& c, std::string_view command, Reporter& reporter) {
+    const auto listed = ListedAdapters(c.driver);
+    if (listed.size() > 1) return Ambiguous(listed, command);
+    if (listed.size() == 1 && listed.front().access != AdapterAccess::Free) return Unopenable(listed.front());
+    OpenAdapter(c);
+    if (c.state.LinkStatus == FT_OK) return {};
+    if (c.state.LinkStatus == FT_DEVICE_NOT_OPENED) {
+        if (!listed.empty()) return Unopenable(listed.front());
+        return {kExitNoAdapter, "an adapter is attached but cannot be opened", Hint::Permission, "cannotOpen"};
+    }
+    reporter.Message(kNoAdapterTitle, kNoAdapterText);
+    return {kExitNoAdapter, "", Hint::NoAdapter, "noneAttached"};
 }
 
 }  // namespace
@@ -62,15 +132,37 @@ std::string_view AdapterKindName(AdapterKindCode kind) {
     return "none";
 }
 
-Outcome OpenChosenAdapter(Context& c, const std::optional<std::string>& serial, Reporter& reporter) {
-    if (serial) {
-        OpenAdapterBySerial(c, *serial);
-        return c.state.LinkStatus == FT_OK ? Outcome{} : SerialFailure(c, *serial);
+std::string_view AdapterAccessName(AdapterAccess access) {
+    switch (access) {
+    case AdapterAccess::InUse:
+        return "in use";
+    case AdapterAccess::NoPermission:
+        return "no permission";
+    case AdapterAccess::Blocked:
+        return "cannot be opened";
+    case AdapterAccess::Free:
+        break;
     }
-    OpenAdapter(c);
-    if (c.state.LinkStatus == FT_OK) return {};
-    reporter.Message(kNoAdapterTitle, kNoAdapterText);
-    return {kExitNoAdapter, "", c.state.LinkStatus == FT_DEVICE_NOT_OPENED ? Hint::Permission : Hint::NoAdapter};
+    return "free";
+}
+
+std::string_view AdapterAccessKey(AdapterAccess access) {
+    switch (access) {
+    case AdapterAccess::InUse:
+        return "inUse";
+    case AdapterAccess::NoPermission:
+        return "noPermission";
+    case AdapterAccess::Blocked:
+        return "cannotOpen";
+    case AdapterAccess::Free:
+        break;
+    }
+    return "free";
+}
+
+Outcome OpenChosenAdapter(Context& c, const std::optional<std::string>& serial, std::string_view command,
+                          Reporter& reporter) {
+    return serial ? OpenNamed(c, *serial) : OpenTheOnly(c, command, reporter);
 }
 
 AdapterIdentity DescribeOpenAdapter(Context& c) {
