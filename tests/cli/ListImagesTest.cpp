@@ -89,8 +89,10 @@ TEST(CliList, SaysWhatHoldsAnAdapterAsTheDeviceCommandsDo) {
     }
     EXPECT_EQ(access, (std::map<std::string, std::string>{{"EMU1", "inUse"}, {"EMU2", "noPermission"}, {"EMU3", "free"}}));
 
+    // The device commands say the same, and do not even try to open it.
     EXPECT_THAT(RunCli({"identify", "--adapter=EMU1", emulate}).err, HasSubstr("in use by another program"));
     EXPECT_THAT(RunCli({"identify", "--adapter=EMU2", emulate}).err, HasSubstr("no permission: install the udev rule"));
+    EXPECT_FALSE(std::filesystem::exists(calls)) << "an adapter that cannot be opened was tried";
 }
 
 // Every image a catalogue row names is listed with its keys, its decoded size and
