@@ -100,6 +100,7 @@ TEST(CliAdapter, SeveralAttachedWithoutAChoiceAreRefusedBeforeAnyIsOpened) {
         EXPECT_THAT(run.ErrLines(), Contains("vantorelle-cli: several adapters are attached: EMU1 (device programmer), "
                                              "EMU2 (serial link), EMU3 (telemetry station); nothing was opened. Choose "
                                              "one: vantorelle-cli " + command.front() + " --adapter EMU1"));
+        ASSERT_FALSE(run.ErrLines().empty());
         EXPECT_THAT(run.ErrLines().back(), HasSubstr("never guesses"));
         EXPECT_FALSE(std::filesystem::exists(calls)) << "the driver was called";
         EXPECT_FALSE(std::filesystem::exists(backup));
