@@ -14,16 +14,15 @@ constexpr auto kWordBlockBytes = static_cast<std::int32_t>(protocol::kWordReadBy
 constexpr std::int32_t kWordsPerBlock = 4;
 
 // A block of `length` image bytes from `first`, or an empty span when it would reach
-// outside ImageBuffer (a range that does not fit the image is refused, never read past).
-std::span<const std::uint8_t> ImageBlock(const SharedState& s, std::int32_t first, std::int32_t length) {
-    if (first < 0 || length < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(length) > s.ImageBuffer.size())
+// outside ImageBuffer or its frame of `frameLength` bytes would not fit the link's
+// buffers (such a block is refused, never read past).
+std::span<const std::uint8_t> ImageBlock(const SharedState& s, std::int32_t first, std::int32_t length,
+                                         std::uint32_t frameLength = 0) {
+    if (first < 0 || length < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(length) > s.ImageBuffer.size() ||
+        frameLength > kFrameBufferSize)
         return {};
     return {s.ImageBuffer.data() + first, static_cast<std::size_t>(length)};
 }
-
-// A frame of `length` bytes fits the link's buffers; a block size whose request or
-// reply would not is refused like a block outside the image.
-bool FitsFrame(std::uint32_t length) { return length <= kFrameBufferSize; }
 
 // One failed attempt spends one unit; when that was the last, the call ends with `result`.
 bool SpendBudget(SharedState& s, std::int16_t result) {
@@ -33,7 +32,23 @@ bool SpendBudget(SharedState& s, std::int16_t result) {
 }
 
 // A block outside the image, or one that does not fit a frame, ends the call at once.
-void RefuseBlock(SharedState& s) { s.OperationResult = -1; }
+bool RefuseBlock(SharedState& s) {
+    s.OperationResult = -1;
+    return false;
+}
+
+// Runs `step` on each block address from RangeStart to RangeEnd, `stride` apart, with
+// a fresh budget; false as soon as a step fails.
+template <typename Step>
+bool EachBlock(Context& c, std::int32_t stride, Step step) {
+    auto& s = c.state;
+    const std::int32_t end = s.RangeEnd;
+    s.RetryBudget = kRetryBudget;
+    for (std::int32_t address = s.RangeStart; address <= end && stride > 0; address += stride) {
+        if (!step(address)) return false;
+    }
+    return true;
+}
 
 void AcceptWordBlock(Context& c) {
     ++c.state.ProgressCount;
@@ -103,73 +118,52 @@ bool WriteExchange(Context& c, std::uint32_t replyLength) {
 
 void WriteWordBlocks(Context& c) {
     auto& s = c.state;
-    const std::int32_t end = s.RangeEnd;
-    s.RetryBudget = kRetryBudget;
-    for (std::int32_t address = s.RangeStart; address <= end; address += kWordsPerBlock) {
-        if (!PumpEvents(c)) return;
+    EachBlock(c, kWordsPerBlock, [&](std::int32_t address) {
+        if (!PumpEvents(c)) return false;
         const auto block = ImageBlock(s, s.ImageOffset, kWordBlockBytes);
         if (block.empty()) return RefuseBlock(s);
         s.ImageOffset = static_cast<std::int16_t>(s.ImageOffset + kWordBlockBytes);  // not moved back on a retry
-        if (!WriteBlock(c, address, block, kWordFamily)) return;
+        if (!WriteBlock(c, address, block, kWordFamily)) return false;
         AcceptWordBlock(c);
-    }
+        return true;
+    });
 }
 
 void VerifyWordBlocks(Context& c) {
     auto& s = c.state;
-    const std::int32_t end = s.RangeEnd;
-    s.RetryBudget = kRetryBudget;
-    for (std::int32_t address = s.RangeStart; address <= end; address += kWordsPerBlock) {
-        const std::int16_t blockOffset = s.ImageOffset;
-        const auto expected = ImageBlock(s, blockOffset, kWordBlockBytes);
+    EachBlock(c, kWordsPerBlock, [&](std::int32_t address) {
+        const auto expected = ImageBlock(s, s.ImageOffset, kWordBlockBytes);
         if (expected.empty()) return RefuseBlock(s);
-        if (!VerifyBlock(c, address, expected, kWordFamily)) return;
-        s.ImageOffset = static_cast<std::int16_t>(blockOffset + kWordBlockBytes);
+        if (!VerifyBlock(c, address, expected, kWordFamily)) return false;
+        s.ImageOffset = static_cast<std::int16_t>(s.ImageOffset + kWordBlockBytes);
         AcceptWordBlock(c);
-    }
-}
-
-bool WriteAndVerifyWords(Context& c, const WordRange& range) {
-    auto& s = c.state;
-    for (auto engine : {WriteWordBlocks, VerifyWordBlocks}) {
-        s.RangeStart = range.first;
-        s.RangeEnd = range.last;
-        s.ImageOffset = range.imageOffset;
-        engine(c);
-        if (s.OperationResult != 0) return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 void WriteByteBlocks(Context& c) {
     auto& s = c.state;
-    const std::int32_t end = s.RangeEnd;
     const std::int32_t size = s.WriteBlockSize;
-    s.RetryBudget = kRetryBudget;
-    for (std::int32_t address = s.RangeStart; address <= end && size > 0; address += size) {
+    const bool whole = EachBlock(c, size, [&](std::int32_t address) {
         c.screen.SetProgressValue(address - s.RangeStart);
-        if (!PumpEvents(c)) return;
-        const auto block = ImageBlock(s, address, size);
-        if (block.empty() || !FitsFrame(protocol::WriteRequestLength(static_cast<std::uint32_t>(size))))
-            return RefuseBlock(s);
-        if (!WriteBlock(c, address, block, kByteFamily)) return;
-    }
-    s.OperationResult = 0;
+        if (!PumpEvents(c)) return false;
+        const auto block = ImageBlock(s, address, size, protocol::WriteRequestLength(static_cast<std::uint32_t>(size)));
+        if (block.empty()) return RefuseBlock(s);
+        return WriteBlock(c, address, block, kByteFamily);
+    });
+    if (whole) s.OperationResult = 0;
 }
 
 void VerifyByteBlocks(Context& c) {
     auto& s = c.state;
-    const std::int32_t end = s.RangeEnd;
     const std::int32_t size = s.VerifyBlockSize;
-    s.RetryBudget = kRetryBudget;
-    for (std::int32_t address = s.RangeStart; address <= end && size > 0; address += size) {
+    const bool whole = EachBlock(c, size, [&](std::int32_t address) {
         c.screen.SetProgressValue(address + 2 * s.ImageWordCount - 2 * s.RangeStart);
-        const auto expected = ImageBlock(s, address, size);
-        if (expected.empty() || !FitsFrame(protocol::ReadReplyLength(static_cast<std::uint32_t>(size))))
-            return RefuseBlock(s);
-        if (!VerifyBlock(c, address, expected, kByteFamily)) return;
-    }
-    s.OperationResult = 0;
+        const auto expected = ImageBlock(s, address, size, protocol::ReadReplyLength(static_cast<std::uint32_t>(size)));
+        if (expected.empty()) return RefuseBlock(s);
+        return VerifyBlock(c, address, expected, kByteFamily);
+    });
+    if (whole) s.OperationResult = 0;
 }
 
 }  // namespace vt

@@ -15,15 +15,6 @@ namespace vt {
 void WriteWordBlocks(Context& c);
 void VerifyWordBlocks(Context& c);
 
-// A word range of a plan: first and last block address, and the ImageBuffer index
-// of the first block's bytes.
-struct WordRange {
-    std::int16_t first, last, imageOffset;
-};
-// WriteWordBlocks, then with the range set again VerifyWordBlocks; false (with
-// OperationResult -1) when either fails.
-bool WriteAndVerifyWords(Context& c, const WordRange& range);
-
 // Byte-addressed devices: WriteBlockSize-byte writes and VerifyBlockSize-byte reads
 // from RangeStart to RangeEnd; the byte for address X is ImageBuffer[X]. Sets
 // OperationResult: 0 for the whole range, -1 when the last unit of budget went on a

@@ -1,7 +1,6 @@
 #include "flash/FlashDevice.h"
 
-#include "flash/BytePlans.h"
-#include "flash/WordPlans.h"
+#include "flash/Plans.h"
 #include "images/Decoder.h"
 
 namespace vt {
@@ -17,35 +16,20 @@ void ShowFlashingScreen(Context& c) {
     screen.SetStatusText("Flashing device...");
 }
 
-void DecodeThen(Context& c, void (*plan)(Context&)) {
-    DecodeFirmwareImage(c);
-    if (c.state.OperationResult == 0) plan(c);
-}
-
 }  // namespace
 
 void FlashDevice(Context& c) {
-    c.state.FlashInterrupted = false;
-    c.state.DeviceWriteBegun = false;
+    auto& s = c.state;
+    s.FlashInterrupted = false;
+    s.DeviceWriteBegun = false;
     ShowFlashingScreen(c);
-    switch (c.state.FirmwareImageId) {
-    case 105:
+    if (const BytePlan* plan = FindBytePlan(s.FirmwareImageId)) {
+        DecodeFirmwareImage(c);
+        if (s.OperationResult == 0) RunBytePlan(c, *plan);
+    } else if (s.FirmwareImageId == kPlan105Image) {
         FlashPlan105(c);
-        break;
-    case 106:
-        DecodeThen(c, FlashPlan106);
-        break;
-    case 300:
-    case 301:
-    case 302:
-        DecodeThen(c, FlashPlan300);
-        break;
-    case 107:
-        DecodeThen(c, FlashPlan107);
-        break;
-    default:
+    } else {
         FlashDefaultWordPlan(c);
-        break;
     }
 }
 

@@ -23,11 +23,17 @@ inline constexpr FlashMessage kDataCorrupted{"Device write error!  Data is corru
 inline constexpr FlashMessage kUpdateLinkLost{"Device communication error - Corruption possible!",
                                               "Update Failure!"};
 inline constexpr FlashMessage kVerifyError{"Device verify error!  Data is corrupted!", "Read Failure!"};
+inline constexpr FlashMessage kReadError{"Error reading device!", "Read Error"};
 
 // Shows `message`; after a stop the user asked for it shows nothing, since the front
 // end reports the interruption itself.
-void ShowFlashFailure(Context& c, const FlashMessage& message);
+inline void ShowFlashFailure(Context& c, const FlashMessage& message) {
+    if (!c.state.FlashInterrupted) c.screen.ShowMessage(message.text, message.title);
+}
 // Shows `message` as above and sets OperationResult to -1.
-void ReportFlashFailure(Context& c, const FlashMessage& message);
+inline void ReportFlashFailure(Context& c, const FlashMessage& message) {
+    ShowFlashFailure(c, message);
+    c.state.OperationResult = -1;
+}
 
 }  // namespace vt

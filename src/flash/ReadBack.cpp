@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "flash/BlockEngines.h"
+#include "flash/FlashMessages.h"
+#include "flash/Plans.h"
 #include "identify/Catalogue.h"
 #include "protocol/Commands.h"
 
@@ -17,13 +19,6 @@ struct ReadGeometry {
 
 constexpr ReadGeometry kWordReads{protocol::kWordReadBytes, 2};
 constexpr ReadGeometry kByteReads{protocol::kByteReadBytes, 1};
-
-// The byte-addressed families are the rows that keep their version at the end of
-// memory, as identification reads them.
-ReadGeometry GeometryOf(const SharedState& s) {
-    const auto row = FindCatalogueRow(s.CatalogueKey);
-    return row && row->versionAtEndOfMemory ? kByteReads : kWordReads;
-}
 
 std::size_t MemoryBytes(const SharedState& s) {
     return s.ImageWordCount > 0 ? 2 * static_cast<std::size_t>(s.ImageWordCount) : 0;
@@ -44,11 +39,6 @@ std::size_t BlockCount(std::span<const MemorySpan> aligned, std::size_t block) {
     std::size_t blocks = 0;
     for (const auto& span : aligned) blocks += (span.end - span.first) / block;
     return blocks;
-}
-
-void ShowReadError(Context& c) {
-    c.state.OperationResult = -1;
-    if (!c.state.FlashInterrupted) c.screen.ShowMessage("Error reading device!", "Read Error");
 }
 
 // The read-back's exchange: window events go through before every attempt.
@@ -73,24 +63,14 @@ std::vector<MemorySpan> WholeMemory(const SharedState& s) { return {{0, MemoryBy
 
 std::vector<MemorySpan> PlanWrittenSpans(const SharedState& s) {
     const std::size_t end = MemoryBytes(s);
-    switch (s.FirmwareImageId) {
-    case 105:
-        return {{33, 48}, {64, end}};
-    case 106:
-    case 107:
-        return {{3072, end}};
-    case 300:
-    case 301:
-    case 302:
-        return {{2048, end}};
-    default:
-        return {{0, end}};  // the default word plan: guard block and loader are written over too
-    }
+    if (s.FirmwareImageId == kPlan105Image) return {{33, 48}, {64, end}};
+    if (const BytePlan* plan = FindBytePlan(s.FirmwareImageId)) return {{static_cast<std::size_t>(plan->start), end}};
+    return {{0, end}};  // the default word plan: guard block and loader are written over too
 }
 
 void ReadDeviceMemory(Context& c, std::span<const MemorySpan> spans) {
     auto& s = c.state;
-    const ReadGeometry geometry = GeometryOf(s);
+    const ReadGeometry geometry = IsByteAddressed(s.CatalogueKey) ? kByteReads : kWordReads;
     const std::size_t memory = MemoryBytes(s);
     s.FlashInterrupted = false;
     s.DeviceMemory.assign(memory, 0);
@@ -100,10 +80,7 @@ void ReadDeviceMemory(Context& c, std::span<const MemorySpan> spans) {
     double done = 0;
     for (const auto& span : aligned) {
         for (std::size_t index = span.first; index < span.end; index += geometry.dataBytes) {
-            if (!ReadBlock(c, geometry, index)) {
-                ShowReadError(c);
-                return;
-            }
+            if (!ReadBlock(c, geometry, index)) return ReportFlashFailure(c, kReadError);
             c.screen.SetProgressValue(++done);
         }
     }

@@ -27,12 +27,9 @@ std::vector<MemorySpan> PlanWrittenSpans(const SharedState& s);
 std::vector<MemorySpan> WholeMemory(const SharedState& s);
 
 // Reads `spans` (widened to whole read blocks) into DeviceMemory, which is resized to
-// 2 x ImageWordCount bytes; bytes outside the spans are zero. The identified
-// device's addressing decides the reads: 8-byte reads at every fourth word address on
-// word-addressed devices, 16-byte reads at every sixteenth byte address on
-// byte-addressed ones. Each reply needs its "RM" header and a right checksum; a
-// failed read is purged and repeated, at most kRetryBudget times per block.
-// The progress bar counts blocks; events are pumped before every read.
+// 2 x ImageWordCount bytes; bytes outside the spans are zero. The blocks are the
+// identified device's verify blocks, each read intact within kRetryBudget attempts
+// (protocol::ReadMemoryIntact); the progress bar counts them.
 // OperationResult 0 when every block was read; -1 after the read error message, or
 // after a stop the user asked for (FlashInterrupted set, no message).
 void ReadDeviceMemory(Context& c, std::span<const MemorySpan> spans);

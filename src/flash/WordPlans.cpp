@@ -1,33 +1,96 @@
-#include "flash/WordPlans.h"
+#include "flash/Plans.h"
 
 #include <algorithm>
+#include <array>
 
 #include "flash/BlockEngines.h"
 #include "flash/FlashMessages.h"
-#include "flash/LoaderStaging.h"
 #include "images/Decoder.h"
-#include "link/VDPModule.h"
-#include "protocol/Commands.h"
+#include "protocol/Frames.h"
 
 namespace vt {
 namespace {
 
+using protocol::ReadCheck;
+using protocol::Reply;
+
 constexpr double kDefaultPlanMax = 2212;
 constexpr double kPlan105Max = 2280;
+
+// A word range of a plan: first and last block address, and the ImageBuffer index
+// of the first block's bytes.
+struct WordRange {
+    std::int16_t first, last, imageOffset;
+};
 
 constexpr WordRange kUpperRange{3072, 4092, 6144};
 constexpr WordRange kLowerRange{0, 3068, 0};
 constexpr WordRange kPlan105Body{16, 2044, 32};
 constexpr WordRange kPlan105Middle{2048, 3068, 4096};
 
-bool FlashRange(Context& c, const WordRange& range) {
-    if (WriteAndVerifyWords(c, range)) return true;
-    ReportFlashFailure(c, kDataCorrupted);
-    return false;
+// Patterns the devices' firmware and loaders expect in the last block of memory.
+using GuardPattern = std::array<std::uint8_t, 8>;
+constexpr GuardPattern GuardPatternA{0xA5, 0x5A, 0xC3, 0x3C, 0x96, 0x69, 0x0F, 0xF0};
+constexpr GuardPattern GuardPatternB{0x5A, 0xA5, 0x3C, 0xC3, 0x69, 0x96, 0xF0, 0x0F};
+constexpr std::uint32_t kGuardWordAddress = 4092;
+
+struct LoaderVariant {
+    const GuardPattern& guardPattern;
+    int loaderImageId;
+    WordRange words;  // the loader image starts at the range's first block
+};
+
+// Variant A serves the default word plan, variant B the plan for image 105.
+constexpr LoaderVariant kLoaderA{GuardPatternA, 1, {32, 356, 0}};
+constexpr LoaderVariant kLoaderB{GuardPatternB, 2, {2560, 3036, 0}};
+
+// WriteWordBlocks, then with the range set again VerifyWordBlocks; false after
+// reporting `failure` when either fails.
+bool FlashRange(Context& c, const WordRange& range, const FlashMessage& failure = kDataCorrupted) {
+    auto& s = c.state;
+    for (auto engine : {WriteWordBlocks, VerifyWordBlocks}) {
+        s.RangeStart = range.first;
+        s.RangeEnd = range.last;
+        s.ImageOffset = range.imageOffset;
+        engine(c);
+        if (s.OperationResult != 0) {
+            ReportFlashFailure(c, failure);
+            return false;
+        }
+    }
+    return true;
 }
 
 // The execute and the hello after it must be echoed: the device runs the range just written.
-bool Executed(Context& c) { return protocol::Execute(c, FlashExchange) == protocol::Reply::Ok; }
+bool Executed(Context& c) { return protocol::Execute(c, FlashExchange) == Reply::Ok; }
+
+// Reads the guard block back; true when it holds `pattern`.
+bool GuardHolds(Context& c, const GuardPattern& pattern) {
+    return protocol::ReadMemory(c, kGuardWordAddress, protocol::kWordReadBytes, ReadCheck::None, FlashExchange) ==
+               Reply::Ok &&
+           std::equal(pattern.begin(), pattern.end(), c.state.ReceiveBuffer.begin() + 2);
+}
+
+// Shows its message box and sets OperationResult to -1 on failure, as StageLoader does.
+void WriteGuardBlock(Context& c, const LoaderVariant& variant) {
+    if (FlashStopped(c) ||
+        protocol::WriteMemory(c, kGuardWordAddress, variant.guardPattern, WriteExchange) != Reply::Ok)
+        return ReportFlashFailure(c, kCheckConnection);
+    if (!GuardHolds(c, variant.guardPattern) ||
+        !protocol::ReadReplyChecksumValid(c.state, kGuardWordAddress, protocol::kWordReadBytes))
+        ReportFlashFailure(c, kCannotBeFlashed);
+}
+
+// Leaves the loader image in ImageBuffer.
+void StageLoader(Context& c, const LoaderVariant& variant) {
+    auto& s = c.state;
+    protocol::Purge(c);  // a dead link shows up in the block engine
+    const auto loader = c.resources.FindImage(variant.loaderImageId);
+    s.ImageBuffer = loader ? std::vector<std::uint8_t>(loader->begin(), loader->end()) : std::vector<std::uint8_t>{};
+    if (!FlashRange(c, variant.words, kLoaderWriteError)) return;
+    // The loader answers the execute command and keeps the guard pattern in place.
+    if (!Executed(c) || !GuardHolds(c, variant.guardPattern)) ReportFlashFailure(c, kCorruptionPossible);
+}
 
 // Device data that the plan for image 105 writes back in place of the image's own:
 // the first byte of word 16 and words 24 to 31.
@@ -66,23 +129,15 @@ bool PrepareWordDevice(Context& c, const LoaderVariant& loader) {
 
 }  // namespace
 
-void FlashUpperRange(Context& c) {
-    if (!FlashRange(c, kUpperRange)) return;
-    if (!Executed(c) || protocol::Hello(c, FlashExchange) != protocol::Reply::Ok) ReportFlashFailure(c, kCorruptionPossible);
-}
-
-void FlashLowerRange(Context& c) {
-    PurgeAdapter(c);  // not tested
-    FlashRange(c, kLowerRange);
-}
-
+// Words 3072 to 4092 run after the execute, and a hello shows the device answers;
+// then the purge and words 0 to 3068.
 void FlashDefaultWordPlan(Context& c) {
-    auto& s = c.state;
     c.screen.SetProgressMax(kDefaultPlanMax);
-    if (!PrepareWordDevice(c, kLoaderA)) return;
-    FlashUpperRange(c);
-    if (s.OperationResult != 0) return;
-    FlashLowerRange(c);
+    if (!PrepareWordDevice(c, kLoaderA) || !FlashRange(c, kUpperRange)) return;
+    if (!Executed(c) || protocol::Hello(c, FlashExchange) != Reply::Ok)
+        return ReportFlashFailure(c, kCorruptionPossible);
+    protocol::Purge(c);  // not tested
+    FlashRange(c, kLowerRange);
 }
 
 void FlashPlan105(Context& c) {

@@ -51,6 +51,11 @@ std::optional<CatalogueRow> FindCatalogueRow(std::uint8_t key) {
     return *row;
 }
 
+bool IsByteAddressed(std::uint8_t key) {
+    const auto row = FindCatalogueRow(key);
+    return row && row->versionAtEndOfMemory;
+}
+
 std::span<const CatalogueRow> CatalogueRows() { return kRows; }
 
 }  // namespace vt

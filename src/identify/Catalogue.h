@@ -19,8 +19,12 @@ struct CatalogueRow {
 };
 
 constexpr std::uint8_t CatalogueKeyOf(std::uint8_t typeCode) { return typeCode & 0xBF; }
+// Expanders answer no interface query and have a family label of their own.
+constexpr bool IsExpander(std::uint8_t typeCode) { return typeCode >= 32 && typeCode <= 34; }
 
 std::optional<CatalogueRow> FindCatalogueRow(std::uint8_t key);
+// The byte-addressed families are the rows that keep their version at the end of memory.
+bool IsByteAddressed(std::uint8_t key);
 std::span<const CatalogueRow> CatalogueRows();
 
 }  // namespace vt

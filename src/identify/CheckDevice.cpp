@@ -1,7 +1,6 @@
 #include "identify/CheckDevice.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "core/FormatConstants.h"
@@ -9,7 +8,6 @@
 #include "identify/VersionText.h"
 #include "images/Decoder.h"
 #include "images/ImageLayout.h"
-#include "link/VDPModule.h"
 #include "protocol/Commands.h"
 #include "protocol/Frames.h"
 
@@ -18,6 +16,8 @@ namespace {
 
 using protocol::kByteReadBytes;
 using protocol::kWordReadBytes;
+using protocol::Purge;
+using protocol::Reply;
 
 constexpr std::uint32_t kIdentityAddress = 16;
 // The identity is read as a word-addressed device answers, whatever the device.
@@ -30,50 +30,30 @@ struct InterfacePair {
 };
 constexpr InterfacePair kAcceptedInterfaces[] = {{32, 9}, {32, 19}, {31, 207}};
 
-// Why identification stopped; each has its own message box.
-enum class Exit { None, UsbFailure, NoDevice, ReadError, Cpu, RfFirmware, NotSupported };
-
-// Each exit's box, and whether it fails the call. After the USB failure the window
-// goes first (its unload closes the adapter); after the CPU refusal the checking
-// screen stays for another attempt; both leave the result at 0.
-struct ExitBox {
-    Exit exit;
+// Why identification stopped: the message box it shows, and whether it fails the call.
+// After the USB failure the window goes first, since its unload closes the adapter.
+struct Exit {
     std::string_view text, title;
     bool failsCall;
 };
-constexpr ExitBox kExitBoxes[] = {
-    {Exit::UsbFailure, "USB Connection Failure!", "USB Error", false},
-    {Exit::NoDevice, "No device detected!", "Check Device", true},
-    {Exit::ReadError, "Error reading device!", "Read Error", true},
-    {Exit::Cpu, "This device does not have a flashable CPU!", "CPU Error!", false},
-    {Exit::RfFirmware, "This device requires v3.x RF firmware upgrade!", "RF Firmware Failure!", true},
-    {Exit::NotSupported, "Device not currently supported for upgrading!", "Device not supported!", true},
-};
+constexpr Exit kUsbFailure{"USB Connection Failure!", "USB Error", false};
+constexpr Exit kNoDevice{"No device detected!", "Check Device", true};
+constexpr Exit kReadError{"Error reading device!", "Read Error", true};
+constexpr Exit kCpu{"This device does not have a flashable CPU!", "CPU Error!", false};
+constexpr Exit kRfFirmware{"This device requires v3.x RF firmware upgrade!", "RF Firmware Failure!", true};
+constexpr Exit kNotSupported{"Device not currently supported for upgrading!", "Device not supported!", true};
+// What a step of identification ends with: nothing while it may go on.
+using Outcome = const Exit*;
 
-void Report(Context& c, Exit exit) {
-    if (exit == Exit::UsbFailure) c.screen.Unload();
-    for (const ExitBox& box : kExitBoxes) {
-        if (box.exit != exit) continue;
-        c.screen.ShowMessage(box.text, box.title);
-        if (box.failsCall) c.state.OperationResult = -1;
-    }
-}
-
-bool Purge(Context& c) {
-    PurgeAdapter(c);
-    return c.state.LinkStatus == FT_OK;
+void Report(Context& c, const Exit& exit) {
+    if (&exit == &kUsbFailure) c.screen.Unload();
+    c.screen.ShowMessage(exit.text, exit.title);
+    if (exit.failsCall) c.state.OperationResult = -1;
 }
 
 void DescrambleReply(SharedState& s, std::uint32_t length) {
     std::transform(s.ReceiveBuffer.begin() + 2, s.ReceiveBuffer.begin() + length, s.ReceiveBuffer.begin() + 2,
                    IdentityDescramble);
-}
-
-
-// The byte-addressed families are the ones that keep their version at the end of memory.
-bool ReadsVersionAtEndOfMemory(std::uint8_t key) {
-    auto row = FindCatalogueRow(key);
-    return row && row->versionAtEndOfMemory;
 }
 
 // The identity reply's checksum, over the bytes as the device stores them. The type
@@ -87,33 +67,23 @@ bool IdentityChecksumHolds(Context& c) {
     auto& s = c.state;
     const std::uint8_t key = CatalogueKeyOf(IdentityDescramble(s.ReceiveBuffer[2]));
     if (!FindCatalogueRow(key)) return true;
-    if (!ReadsVersionAtEndOfMemory(key)) return protocol::ReadReplyChecksumValid(s, kIdentityAddress, kWordReadBytes);
-    // ReceiveFrame fills the buffer from its start: keep the head, read the tail, join them.
-    constexpr std::uint32_t wholeReply = protocol::ReadReplyLength(kByteReadBytes);
-    std::array<std::uint8_t, kIdentityReplyLength> head{};
-    std::copy_n(s.ReceiveBuffer.begin(), head.size(), head.begin());
-    s.ReceiveLength = wholeReply - kIdentityReplyLength;
-    ReceiveFrame(c);
-    const bool received = s.LinkStatus == FT_OK;
-    std::copy_backward(s.ReceiveBuffer.begin(), s.ReceiveBuffer.begin() + s.ReceiveLength,
-                       s.ReceiveBuffer.begin() + wholeReply);
-    std::copy(head.begin(), head.end(), s.ReceiveBuffer.begin());
-    s.ReceiveLength = wholeReply;
-    return received && protocol::ReadReplyChecksumValid(s, kIdentityAddress, kByteReadBytes);
+    if (!IsByteAddressed(key)) return protocol::ReadReplyChecksumValid(s, kIdentityAddress, kWordReadBytes);
+    return protocol::ReceiveRest(c, protocol::ReadReplyLength(kByteReadBytes)) &&
+           protocol::ReadReplyChecksumValid(s, kIdentityAddress, kByteReadBytes);
 }
 
-Exit ReadIdentity(Context& c) {
+Outcome ReadIdentity(Context& c) {
     auto& s = c.state;
-    if (protocol::ReadMemory(c, kIdentityAddress, kWordReadBytes, protocol::ReadCheck::None) != protocol::Reply::Ok)
-        return Exit::ReadError;
-    const bool intact = protocol::HasReadHeader(s) && IdentityChecksumHolds(c);
-    if (!Purge(c)) return Exit::UsbFailure;
+    const Reply reply = protocol::ReadMemory(c, kIdentityAddress, kWordReadBytes, protocol::ReadCheck::Header);
+    if (reply == Reply::LinkFailure) return &kReadError;
+    const bool intact = reply == Reply::Ok && IdentityChecksumHolds(c);
+    if (!Purge(c)) return &kUsbFailure;
     DescrambleReply(s, kIdentityReplyLength);
-    if (!intact) return Exit::ReadError;
+    if (!intact) return &kReadError;
     s.DeviceTypeCode = s.ReceiveBuffer[2];
     s.InstalledVersion = s.ReceiveBuffer[4];
     s.DeviceCpuCode = s.ReceiveBuffer[6];
-    return Exit::None;
+    return nullptr;
 }
 
 void ApplyCatalogueRow(SharedState& s) {
@@ -129,29 +99,24 @@ void ApplyCatalogueRow(SharedState& s) {
 }
 
 // Byte-addressed families keep their installed version in the last bytes of memory.
-Exit ReadEndOfMemoryVersion(Context& c) {
+Outcome ReadEndOfMemoryVersion(Context& c) {
     auto& s = c.state;
     const auto address = static_cast<std::uint32_t>(2 * s.ImageWordCount - 16);
-    protocol::BuildReadRequest(s, address);
-    if (!protocol::PlainExchange(c, kVersionReplyLength)) return Exit::ReadError;
+    if (protocol::ReadMemoryHead(c, address, kVersionReplyLength) != Reply::Ok) return &kReadError;
     DescrambleReply(s, kVersionReplyLength);
-    if (!protocol::HasReadHeader(s)) return Exit::ReadError;
     const std::uint8_t version = s.ReceiveBuffer[16];
     const std::uint8_t marker = s.ReceiveBuffer[17];
     if (version != 0 || marker != layout::kEndMarker) s.InstalledVersion = version;
-    return Exit::None;
+    return nullptr;
 }
 
-bool IsExpander(std::uint8_t typeCode) { return typeCode >= 32 && typeCode <= 34; }
-
-Exit QueryInterface(Context& c) {
+Outcome QueryInterface(Context& c) {
     auto& s = c.state;
-    if (protocol::QueryInterface(c) != protocol::Reply::Ok) return Exit::ReadError;
-    const std::uint8_t p = s.ReceiveBuffer[2];
-    const std::uint8_t q = s.ReceiveBuffer[3];
+    if (protocol::QueryInterface(c) != Reply::Ok) return &kReadError;
+    const auto& reply = s.ReceiveBuffer;
     const bool accepted = std::any_of(std::begin(kAcceptedInterfaces), std::end(kAcceptedInterfaces),
-                                      [&](const InterfacePair& pair) { return pair.p == p && pair.q == q; });
-    return accepted ? Exit::None : Exit::RfFirmware;
+                                      [&](const InterfacePair& pair) { return pair.p == reply[2] && pair.q == reply[3]; });
+    return accepted ? nullptr : &kRfFirmware;
 }
 
 // Pictures the store does not hold (rows that name 301 and 302) show the idle picture.
@@ -176,24 +141,24 @@ void ShowReadyScreen(Context& c) {
     screen.SetButtonEnabled(kAbortFlash, true);
 }
 
-Exit Identify(Context& c) {
+Outcome Identify(Context& c) {
     auto& s = c.state;
-    if (!Purge(c)) return Exit::UsbFailure;
+    if (!Purge(c)) return &kUsbFailure;
     c.screen.SetStatusText("Checking Device...");
-    if (protocol::Hello(c) != protocol::Reply::Ok) return Exit::NoDevice;
-    if (auto e = ReadIdentity(c); e != Exit::None) return e;
+    if (protocol::Hello(c) != Reply::Ok) return &kNoDevice;
+    if (auto e = ReadIdentity(c)) return e;
     ApplyCatalogueRow(s);
-    if (ReadsVersionAtEndOfMemory(s.CatalogueKey)) {
-        if (auto e = ReadEndOfMemoryVersion(c); e != Exit::None) return e;
+    if (IsByteAddressed(s.CatalogueKey)) {
+        if (auto e = ReadEndOfMemoryVersion(c)) return e;
     }
-    if (!Purge(c)) return Exit::UsbFailure;
-    if (s.DeviceCpuCode == layout::kUnflashableCpu) return Exit::Cpu;
-    if (!Purge(c)) return Exit::UsbFailure;
+    if (!Purge(c)) return &kUsbFailure;
+    if (s.DeviceCpuCode == layout::kUnflashableCpu) return &kCpu;
+    if (!Purge(c)) return &kUsbFailure;
     if (!IsExpander(s.DeviceTypeCode)) {
-        if (auto e = QueryInterface(c); e != Exit::None) return e;
+        if (auto e = QueryInterface(c)) return e;
     }
-    if (s.FirmwareImageId == 0) return Exit::NotSupported;
-    return Exit::None;
+    if (s.FirmwareImageId == 0) return &kNotSupported;
+    return nullptr;
 }
 
 }  // namespace
@@ -207,11 +172,7 @@ int OfferedImageVersion(const SharedState& s) {
 }
 
 void CheckDevice(Context& c) {
-    const Exit exit = Identify(c);
-    if (exit != Exit::None) {
-        Report(c, exit);
-        return;
-    }
+    if (const Outcome exit = Identify(c)) return Report(c, *exit);
     ShowReadyScreen(c);
 }
 

@@ -1,5 +1,7 @@
 #include "identify/VersionText.h"
 
+#include "identify/Catalogue.h"
+
 namespace vt {
 namespace {
 
@@ -8,7 +10,7 @@ constexpr int kHighestShown = 153;  // 9.9
 
 const char* FamilyLabel(std::uint8_t typeCode) {
     if (typeCode == 16) return "Satellite Receiver: v";
-    if (typeCode >= 32 && typeCode <= 34) return "Expander: v";
+    if (IsExpander(typeCode)) return "Expander: v";
     if (typeCode < 128) return "Receiver: v";
     return "Transmitter: v";
 }

@@ -37,6 +37,12 @@ Reply WriteMemory(Context& c, std::uint32_t address, std::span<const std::uint8_
 // Reads `dataBytes` at `address`; the data is at ReceiveBuffer offset 2 on.
 Reply ReadMemory(Context& c, std::uint32_t address, std::uint32_t dataBytes, ReadCheck check,
                  Exchange exchange = PlainExchange);
+// Receives only the first `replyLength` bytes of a read's reply and checks its header;
+// the rest stays in the adapter's queue for a purge.
+Reply ReadMemoryHead(Context& c, std::uint32_t address, std::uint32_t replyLength);
+// Receives the rest of a reply whose first ReceiveLength bytes are in ReceiveBuffer,
+// so that it holds the first `replyLength`; true when the link carried them.
+bool ReceiveRest(Context& c, std::uint32_t replyLength);
 
 // A read whose header and checksum must hold, since its data is kept: a failed one is
 // purged (the rest of a garbled or late reply must not pass for the next) and repeated.
@@ -44,5 +50,9 @@ Reply ReadMemory(Context& c, std::uint32_t address, std::uint32_t dataBytes, Rea
 // when the exchange was refused because the user stopped (FlashInterrupted).
 bool ReadMemoryIntact(Context& c, std::uint32_t address, std::uint32_t dataBytes, std::int32_t& attemptsLeft,
                       Exchange exchange);
+
+// Empties both adapter queues, so that nothing left of an earlier reply is read as the
+// next; true when the link did.
+bool Purge(Context& c);
 
 }  // namespace vt::protocol

@@ -11,6 +11,13 @@ void PutText(SharedState& s, std::string_view text) {
     s.SendLength = static_cast<std::uint32_t>(text.size());
 }
 
+// A memory frame's command and address, low byte first.
+void PutAddressed(SharedState& s, std::string_view command, std::uint32_t address) {
+    PutText(s, command);
+    s.SendBuffer[2] = AddressLow(address);
+    s.SendBuffer[3] = AddressHigh(address);
+}
+
 bool ReplyStartsWith(const SharedState& s, std::string_view text) {
     return std::equal(text.begin(), text.end(), s.ReceiveBuffer.begin(),
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
@@ -29,16 +36,12 @@ void BuildExecute(SharedState& s) { PutText(s, "EX"); }
 void BuildInterfaceQuery(SharedState& s) { PutText(s, "IF"); }
 
 void BuildReadRequest(SharedState& s, std::uint32_t address) {
-    PutText(s, "RM");
-    s.SendBuffer[2] = AddressLow(address);
-    s.SendBuffer[3] = AddressHigh(address);
+    PutAddressed(s, "RM", address);
     s.SendLength = kReadRequestLength;
 }
 
 void BuildWriteRequest(SharedState& s, std::uint32_t address, std::span<const std::uint8_t> data) {
-    PutText(s, "WM");
-    s.SendBuffer[2] = AddressLow(address);
-    s.SendBuffer[3] = AddressHigh(address);
+    PutAddressed(s, "WM", address);
     std::copy(data.begin(), data.end(), s.SendBuffer.begin() + 4);
     s.FrameChecksum = FrameChecksumOf(address, data);
     s.SendBuffer[4 + data.size()] = s.FrameChecksum;

@@ -13,7 +13,6 @@ constexpr std::uint32_t kHelloLength = 3;            // "QDT", answered by "QDT"
 constexpr std::uint32_t kReadRequestLength = 4;      // "RM", address low, address high
 constexpr std::uint32_t kWriteReplyLength = 3;       // acknowledgement at offset 2
 constexpr std::uint32_t kExecuteLength = 2;          // "EX", answered by "EX"
-constexpr std::uint32_t kInterfaceRequestLength = 2; // "IF"
 constexpr std::uint32_t kInterfaceReplyLength = 6;   // interface pair at offsets 2 and 3
 constexpr std::uint8_t kWriteAccepted = 1;
 

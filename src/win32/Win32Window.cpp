@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "form/FormTexts.h"
+#include "win32/StartupBox.h"
 #include "win32/Utf16.h"
 
 namespace vt::win32 {
@@ -113,8 +114,16 @@ Win32Window::Win32Window(AdapterDriver& driver, const ResourceStore& resources, 
 }
 
 Win32Window::~Win32Window() {
+    consoleRequests_.reset();
     if (window_ != nullptr) DestroyWindow(window_);
     if (font_ != nullptr) DeleteObject(font_);
+}
+
+bool Win32Window::Form_Load() {
+    loading_ = true;
+    const bool shown = form_.Form_Load();
+    loading_ = false;
+    return shown;
 }
 
 void Win32Window::CreateControls() {
@@ -210,6 +219,7 @@ void Win32Window::Show() {
     SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
                  work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     shown_ = true;
+    consoleRequests_.emplace(window_);
     ShowWindow(window_, SW_SHOWNORMAL);
     UpdateWindow(window_);
 }
@@ -241,9 +251,20 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         form_.RequestClose();
         return 0;
     case WM_QUERYENDSESSION:
+        // During start-up the box on screen answers for the program (StartupBox).
+        if (loading_) return TRUE;
         // The session is ending: a close like any other, refused while a flash runs,
         // which holds the session's end back as far as Windows lets it.
         return form_.RequestClose() ? TRUE : FALSE;
+    case WM_ENDSESSION:
+        // The session ends whatever was answered, and the process with it once this
+        // returns. A close not made yet (no question came first) is made now; it is
+        // refused only while an operation runs, which Windows then stops where it is.
+        if (wParam && !loading_) form_.RequestClose();
+        return 0;
+    case kEndRequest:  // the console's Ctrl-C, Ctrl-Break or closing
+        form_.RequestClose();
+        return 0;
     case WM_DRAWITEM:
         if (wParam == kPictureId) {
             DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -316,13 +337,14 @@ void Win32Window::SetProgressValue(double value) {
     SendMessageW(Control(kProgressBarId), PBM_SETPOS, static_cast<WPARAM>(ToBarUnits(value)), 0);
 }
 
-// One OK button. Every box but one has no icon and belongs to the window while it is
-// shown; the refusal of a second copy has the stop icon and stays on top of all.
+// Every box belongs to the window while it is shown.
 void Win32Window::ShowBox(const form::Box& box) {
-    UINT flags = MB_OK;
-    if (box.icon == form::BoxIcon::Stop) flags |= MB_ICONSTOP | MB_SYSTEMMODAL | MB_TOPMOST | MB_SETFOREGROUND;
+    if (loading_) {  // the program ends after it
+        ShowStartupBox(box, kExitWindowNotShown);
+        return;
+    }
     const HWND owner = shown_ ? window_ : nullptr;
-    MessageBoxW(owner, Utf16(box.text).c_str(), Utf16(box.title).c_str(), flags);
+    MessageBoxW(owner, Utf16(box.text).c_str(), Utf16(box.title).c_str(), BoxFlags(box));
 }
 
 void Win32Window::PumpEvents() {

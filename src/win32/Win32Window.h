@@ -15,6 +15,7 @@
 
 #include "core/ResourceStore.h"
 #include "form/Form.h"
+#include "win32/ConsoleEndRequests.h"
 
 namespace vt::win32 {
 
@@ -28,9 +29,12 @@ public:
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;
 
-    // False when the window is never to be shown (the form has shown why).
-    bool Form_Load() { return form_.Form_Load(); }
-    // Shows the window centred on the monitor that holds the mouse pointer.
+    // False when the window is never to be shown (the form has shown why, in a
+    // start-up box: StartupBox.h).
+    bool Form_Load();
+    // Shows the window centred on the monitor that holds the mouse pointer; from then
+    // on the console's Ctrl-C, Ctrl-Break and closing ask it to close, as its close
+    // box does.
     void Show();
     // Runs the message loop until the form ends the program.
     void Run();
@@ -81,8 +85,10 @@ private:
     HFONT font_ = nullptr;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     std::optional<Bytes> picture_;
+    bool loading_ = false;  // inside Form_Load: a box shown now is a start-up box
     bool shown_ = false;
     bool ended_ = false;
+    std::optional<ConsoleEndRequests> consoleRequests_;
 };
 
 // Writes a line where the person who started the program can read it: the console

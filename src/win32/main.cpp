@@ -11,6 +11,7 @@
 #include "form/WindowOptions.h"
 #include "images/BuiltInResources.h"
 #include "win32/NamedMutexGuard.h"
+#include "win32/StartupBox.h"
 #include "win32/Utf16.h"
 #include "win32/Win32Window.h"
 
@@ -35,6 +36,13 @@ std::string ExecutableName() {
     return Utf8(std::filesystem::path(path).stem().wstring());
 }
 
+// Whether the choice loads the D2XX library, the one way to the adapters on Windows:
+// CreateDriver then fails only when that library does not load, which is no usage
+// error but a driver that is not installed.
+bool NeedsTheD2xxLibrary(const vt::DriverChoice& choice) {
+    return !choice.emulateSpec && (choice.name == "auto" || choice.name == "d2xx");
+}
+
 }  // namespace
 
 int main() {
@@ -43,7 +51,7 @@ int main() {
     std::string error;
     if (!vt::form::ParseWindowOptions(Arguments(), options, error)) {
         WriteToStandardStream(STD_ERROR_HANDLE, program + ": " + error + "\n" + vt::form::WindowUsageLine(program));
-        return 2;
+        return kExitUsage;
     }
     if (options.help || options.version) {
         WriteToStandardStream(STD_OUTPUT_HANDLE,
@@ -53,13 +61,15 @@ int main() {
     auto driver = vt::CreateDriver(options.driver, error);
     if (!driver) {
         WriteToStandardStream(STD_ERROR_HANDLE, program + ": " + error + "\n");
-        return 2;
+        // Started from the desktop the program has no standard error to read.
+        if (NeedsTheD2xxLibrary(options.driver)) ShowStartupBox(D2xxMissingBox(error), kExitUsage);
+        return kExitUsage;
     }
 
     NamedMutexGuard instance("vantorelle-updater");
     Win32Window window(*driver, vt::BuiltInResources(), instance, program, options.adapterSerial.value_or(""));
-    if (!window.Form_Load()) return 1;
+    if (!window.Form_Load()) return kExitWindowNotShown;
     window.Show();
     window.Run();
-    return 0;
+    return kExitClosed;
 }

@@ -1,6 +1,8 @@
 // The Win32 window under Wine: that it places, draws and forwards what the form
 // decides (the decisions themselves are the form's tests), its message boxes, its
-// named-mutex single-instance test and its command line.
+// start-up boxes and the console's requests to end, its named-mutex single-instance
+// test and its command line. The session's end during a start-up box ends the process,
+// so tests/win32/session_end.sh drives that from outside.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -19,6 +22,7 @@
 #include "images/BuiltInResources.h"
 #include "win32/NamedMutexGuard.h"
 #include "win32/OwnMessageBox.h"
+#include "win32/StartupBox.h"
 #include "win32/Utf16.h"
 #include "win32/Win32Window.h"
 #include "window/CountingDriver.h"
@@ -96,6 +100,57 @@ private:
     std::thread thread_;
 };
 
+// A console of this process's alone, so that the console's events below reach no
+// other process.
+bool HaveConsole() {
+    static const bool made = [] {
+        FreeConsole();
+        return AllocConsole() != FALSE;
+    }();
+    return made;
+}
+
+// Presses Ctrl-C in this process's console. The window takes Ctrl-Break and the
+// console's closing the same way, but Wine delivers neither as a console event.
+void PressCtrlC() {
+    SetConsoleCtrlHandler(nullptr, FALSE);  // Ctrl-C is not ignored in this process
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+}
+
+// Waits for the next box, reads its title and presses Ctrl-C instead of its OK;
+// presses OK itself after five seconds if the box is still up then.
+class CtrlCOnBox {
+public:
+    CtrlCOnBox()
+        : thread_([this] {
+              HWND box = nullptr;
+              for (int i = 0; i < 500 && box == nullptr; ++i) {
+                  Sleep(20);
+                  box = FindOwnMessageBox();
+              }
+              if (box == nullptr) return;
+              Sleep(200);
+              title_ = Text(box);
+              PressCtrlC();
+              for (int i = 0; i < 250 && IsWindow(box); ++i) Sleep(20);
+              dismissedByCtrlC_ = !IsWindow(box);
+              if (!dismissedByCtrlC_) PostMessageW(box, WM_COMMAND, IDOK, 0);
+          }) {}
+    ~CtrlCOnBox() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // The box's title and whether Ctrl-C took it off the screen.
+    std::pair<std::string, bool> Outcome() {
+        thread_.join();
+        return {title_, dismissedByCtrlC_};
+    }
+
+private:
+    std::string title_;
+    bool dismissedByCtrlC_ = false;
+    std::thread thread_;
+};
+
 class Win32WindowTest : public ::testing::Test {
 protected:
     // A program ends once; these tests end several windows on one thread. The quit
@@ -113,6 +168,13 @@ protected:
         driver = std::make_unique<CountingDriver>(std::move(inner));
         instance = std::make_unique<win32::NamedMutexGuard>(mutexName);
         window = std::make_unique<Win32Window>(*driver, BuiltInResources(), *instance, "vantorelle-updater");
+    }
+    // Lets the window's messages through until it has ended, for up to five seconds.
+    void PumpUntilEnded() {
+        for (int i = 0; i < 250 && !window->Ended(); ++i) {
+            window->PumpEvents();
+            Sleep(20);
+        }
     }
     HWND Control(int id) const { return window->Control(id); }
     HWND Button(int index) const { return Control(Win32Window::kButtonId + index); }
@@ -261,6 +323,87 @@ TEST_F(Win32WindowTest, TheSessionEndingIsACloseRefusedDuringAFlash) {
     EXPECT_TRUE(window->Ended());
 }
 
+// The session ends without asking first (a forced end): the window closes as its close
+// box would, the adapter closed before Windows ends the process.
+TEST_F(Win32WindowTest, TheSessionsEndWithoutAQuestionClosesTheWindow) {
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    SendMessageW(window->Handle(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_TRUE(window->Ended());
+    EXPECT_EQ(driver->closes, 1);
+}
+
+// Ctrl-C in the console the window has joined: a close like the close box,
+// refused while a flash runs, which goes on to its end.
+TEST_F(Win32WindowTest, TheConsolesCtrlCIsACloseRefusedDuringAFlash) {
+    if (!HaveConsole()) GTEST_SKIP() << "no console to press Ctrl-C in";
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    Click(kFindDevice);
+    std::string statusAfterCtrlC;
+    driver->onWrite = [&](int n) {
+        if (n == 100) PressCtrlC();
+        if (n > 100 && statusAfterCtrlC.empty()) {
+            for (int i = 0; i < 250 && Text(Control(Win32Window::kStatusTextId)) != form::kCloseDeferred; ++i) {
+                window->PumpEvents();
+                Sleep(20);
+            }
+            statusAfterCtrlC = Text(Control(Win32Window::kStatusTextId));
+        }
+    };
+    Click(kFlashDevice);
+    EXPECT_EQ(statusAfterCtrlC, form::kCloseDeferred);
+    EXPECT_EQ(Text(Control(Win32Window::kStatusTextId)), "Flash Complete!");
+    EXPECT_EQ(driver->callsAfterClose, 0);
+    Click(kOk);
+    EXPECT_TRUE(window->Ended());
+}
+
+TEST_F(Win32WindowTest, TheConsolesCtrlCClosesTheIdleWindow) {
+    if (!HaveConsole()) GTEST_SKIP() << "no console to press Ctrl-C in";
+    Start("device=1");
+    ASSERT_TRUE(window->Form_Load());
+    window->Show();
+    PressCtrlC();
+    PumpUntilEnded();
+    EXPECT_TRUE(window->Ended()) << "Ctrl-C did not close the idle window";
+    EXPECT_EQ(driver->closes, 1);
+}
+
+// Each box the program ends after goes at the console's Ctrl-C as at its OK: the call
+// that showed it returns, and the program ends as after OK.
+TEST_F(Win32WindowTest, CtrlCDismissesEachStartupBoxAsItsOkDoes) {
+    if (!HaveConsole()) GTEST_SKIP() << "no console to press Ctrl-C in";
+    win32::NamedMutexGuard running("vantorelle-updater-break");
+    ASSERT_EQ(running.Claim().outcome, form::InstanceClaim::Outcome::Ours);
+    struct StartupBoxCase {
+        const char* title;
+        std::function<void()> show;
+    };
+    const StartupBoxCase cases[] = {
+        {"Vantorelle\u00AE Firmware Updater",
+         [&] {
+             Start("device=1", "vantorelle-updater-break");
+             EXPECT_FALSE(window->Form_Load());
+             EXPECT_EQ(driver->opens, 0);
+         }},
+        {"Hardware Not Present",
+         [&] {
+             Start("adapter=none");
+             EXPECT_FALSE(window->Form_Load());
+         }},
+        {"Driver Not Present", [] { win32::ShowStartupBox(win32::D2xxMissingBox("no ftd2xx.dll"), 2); }},
+    };
+    for (const StartupBoxCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        CtrlCOnBox pressing;
+        c.show();
+        EXPECT_EQ(pressing.Outcome(), std::make_pair(std::string(c.title), true));
+    }
+}
+
 TEST_F(Win32WindowTest, ACloseDuringAFlashIsRefusedUntilTheFlashHasEndedAndBeenSeen) {
     Start("device=1");
     ASSERT_TRUE(window->Form_Load());
@@ -336,6 +479,22 @@ TEST_F(Win32WindowTest, WithoutAnAdapterOnlyTheHardwareBoxShows) {
     EXPECT_FALSE(box.stopIcon);
     EXPECT_FALSE(box.owned) << "the window was never shown";
     EXPECT_FALSE(IsWindowVisible(window->Handle()));
+}
+
+// Started without ftd2xx.dll the window says what is missing and the two ways on,
+// where started from the desktop no standard error can be read.
+TEST(StartupBox, TheMissingDriversBoxSaysWhyAndWhatToDo) {
+    BoxReader reader;
+    win32::ShowStartupBox(
+        win32::D2xxMissingBox("cannot load the D2XX library ftd2xx.dll: Module not found. (error 126)"), 2);
+    const SeenBox& box = reader.Seen();
+    EXPECT_EQ(box.title, "Driver Not Present");
+    EXPECT_THAT(box.text, HasSubstr("ftd2xx.dll: Module not found. (error 126)\n"));
+    EXPECT_THAT(box.text, HasSubstr("Install the FTDI D2XX driver package"));
+    EXPECT_THAT(box.text, HasSubstr("--emulate"));
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_FALSE(box.stopIcon);
+    EXPECT_FALSE(box.owned);
 }
 
 TEST(NamedMutexGuard, OneCopyHoldsTheNameUntilItEnds) {
