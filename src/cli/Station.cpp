@@ -16,9 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the main thread looks for stop requests, and for new adapters under --all.
+// How often the main thread looks for stop requests.
 constexpr std::chrono::milliseconds kMainTick{200};
-constexpr std::chrono::seconds kDiscoveryInterval{1};
 
 // The serials of the attached adapters of the three kinds, in the backend's order.
 std::vector<AdapterListing> OurAdapters(AdapterDriver& driver) {
@@ -56,7 +55,12 @@ private:
     std::optional<int> Choose(std::vector<std::string>& serials);
     void Start(const std::string& serial);
     void Handle(StationEvent event);
+    // Lists the adapters (listing opens none) and starts those plugged in since.
     void Discover();
+    // Whether the station works with `serial` when it is plugged in.
+    bool Wanted(const std::string& serial) const;
+    // Says once that an adapter in use by another program is left alone.
+    void LeaveAlone(const std::string& serial);
     void Ended(const std::string& serial);
     bool AnyRunning() const {
         return std::any_of(running_.begin(), running_.end(), [](const auto& r) { return !r.second.ended; });
@@ -71,6 +75,7 @@ private:
     StationEventQueue events_;
     std::map<std::string, Running> running_;
     std::set<std::string> lost_;  // went away; taken up again once it was seen missing
+    std::set<std::string> leftAlone_;  // in use by another program; said once
     std::unique_ptr<AdapterDriver> lister_;
     StationTotals totals_;
     int units_ = 0;
@@ -89,7 +94,7 @@ std::optional<int> Station::Choose(std::vector<std::string>& serials) {
     if (settings_.all) {
         for (const auto& a : attached) {
             if (a.openStatus == FT_OK) serials.push_back(a.serial);
-            else display_.Note(a.serial + " is in use or cannot be opened; left alone");
+            else LeaveAlone(a.serial);
         }
         return std::nullopt;  // under --all, adapters plugged in later are taken up
     }
@@ -166,17 +171,28 @@ void Station::Handle(StationEvent event) {
     }
 }
 
+bool Station::Wanted(const std::string& serial) const {
+    const auto& named = settings_.serials;
+    return settings_.all || std::find(named.begin(), named.end(), serial) != named.end();
+}
+
+void Station::LeaveAlone(const std::string& serial) {
+    if (leftAlone_.insert(serial).second) display_.Note(serial + " is in use or cannot be opened; left alone");
+}
+
 void Station::Discover() {
     const auto attached = OurAdapters(*lister_);
     std::set<std::string> present;
     for (const auto& a : attached) present.insert(a.serial);
-    // A lost adapter counts as new again once it was seen missing.
+    // A lost adapter counts as new again once it was seen missing: one that is lost
+    // but still listed (it stopped answering) is not opened again every second.
     std::erase_if(lost_, [&](const std::string& serial) { return !present.contains(serial); });
     for (const auto& a : attached) {
         const auto it = running_.find(a.serial);
         const bool busy = it != running_.end() && !it->second.ended;
-        if (busy || lost_.contains(a.serial) || a.openStatus != FT_OK) continue;
-        Start(a.serial);
+        if (busy || lost_.contains(a.serial) || !Wanted(a.serial)) continue;
+        if (a.openStatus == FT_OK) Start(a.serial);
+        else LeaveAlone(a.serial);
     }
 }
 
@@ -196,7 +212,7 @@ int Station::Run() {
     while (AnyRunning() || (settings_.all && !control_.Stopping())) {
         if (auto event = events_.Pop(kMainTick)) Handle(std::move(*event));
         if (InterruptRequested()) control_.Stop();
-        if (settings_.all && !control_.Stopping() && Clock::now() - lastDiscovery >= kDiscoveryInterval) {
+        if (!control_.Stopping() && Clock::now() - lastDiscovery >= settings_.discoveryInterval) {
             Discover();
             lastDiscovery = Clock::now();
         }

@@ -5,10 +5,11 @@
 // One process drives every adapter, each on a thread of its own (StationAdapter)
 // with its own driver, context and shared state, so the core's single-threaded
 // rules hold inside each adapter's run. The main thread chooses the adapters,
-// starts their threads, takes up adapters plugged in later (--all), turns stop
+// starts their threads, takes up adapters plugged in later (--all) or again, turns stop
 // requests into the StationControl's stop, and reads the event queue: it draws the
 // display, writes the log and keeps the totals, so the totals are the log's.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ struct StationSettings {
     bool all = false;                  // --all: every attached adapter, and those plugged in later
     std::optional<long> count;         // --count N: the station ends after N units
     std::optional<ImageFile> image;    // --image, read and size-checked before any adapter opens
+    // How often the station lists the adapters for one plugged in (again) while it runs.
+    std::chrono::milliseconds discoveryInterval{1000};
 };
 
 // Where a station keeps its unit records (--log). Written by the main thread only.

@@ -56,6 +56,9 @@ EmulatorDriver::EmulatorDriver(EmulatorSetup setup)
     // The emulated bytes arrive when the link model says; a late wake-up would be
     // charged to the host.
     if (setup_.speed == EmulatorSpeed::RealTime) PrepareForPreciseSleeps();
+    // Every emulator of the process counts its plug-ins from the first one's start.
+    if (!setup_.plugClock) setup_.plugClock = SinceFirstEmulator;
+    setup_.plugClock();
     for (const auto kind : setup_.adapters) {
         adapters_.push_back(std::make_unique<Adapter>());
         adapters_.back()->kind = kind;
@@ -79,11 +82,24 @@ std::vector<UnitSnapshot> EmulatorDriver::Units(std::size_t index) const {
 
 EmulatorDriver::~EmulatorDriver() = default;
 
+std::optional<std::size_t> EmulatorDriver::PlugSpanOf(std::size_t index) const {
+    const auto plan = setup_.plugs.find(index);
+    if (plan == setup_.plugs.end()) return 0;
+    return PlugSpanAt(plan->second, setup_.plugClock());
+}
+
+bool EmulatorDriver::Pulled(const Adapter& a) const {
+    for (std::size_t i = 0; i < adapters_.size(); ++i) {
+        if (adapters_[i].get() == &a) return PlugSpanOf(i) != a.plugSpan;
+    }
+    return false;
+}
+
 std::vector<AdapterListing> EmulatorDriver::ListAdapters() {
     std::vector<AdapterListing> listing;
     for (std::size_t i = 0; i < adapters_.size(); ++i) {
         const Adapter& a = *adapters_[i];
-        if (a.unplugged) continue;
+        if (a.unplugged || !PlugSpanOf(i)) continue;
         listing.push_back({std::string(DescriptionOf(a.kind)), SerialOf(i),
                            a.open ? FT_DEVICE_NOT_OPENED : FT_OK, {}});
     }
@@ -133,7 +149,7 @@ FtStatus EmulatorDriver::Admit(FtHandle h, std::size_t call, Adapter*& adapter) 
     const bool unplugNow = (script.disconnectAfter && exchanges_ >= *script.disconnectAfter) ||
                            (line != nullptr && line->AdapterUnplugged());
     if (unplugNow && name != "FT_Read") adapter->unplugged = true;
-    if (adapter->unplugged) return FT_IO_ERROR;
+    if (adapter->unplugged || Pulled(*adapter)) return FT_IO_ERROR;
     if (const auto it = script.failingCalls.find(name); it != script.failingCalls.end()) return it->second;
     return FT_OK;
 }
@@ -158,12 +174,14 @@ FtStatus EmulatorDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandl
     for (std::size_t i = 0; i < adapters_.size(); ++i) {
         const auto& a = adapters_[i];
         const std::string name = flags == FT_OPEN_BY_SERIAL_NUMBER ? SerialOf(i) : std::string(DescriptionOf(a->kind));
-        if (a->unplugged || name != arg) continue;
+        const auto plugSpan = PlugSpanOf(i);
+        if (a->unplugged || !plugSpan || name != arg) continue;
         if (a->open) return Finish(call, FT_DEVICE_NOT_OPENED);
         const AdapterKindCode kind = a->kind;
         *a = Adapter{};
         a->kind = kind;
         a->open = true;
+        a->plugSpan = *plugSpan;
         *handle = a.get();
         return Finish(call, FT_OK);
     }

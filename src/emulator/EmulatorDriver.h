@@ -14,13 +14,16 @@
 // Every driver call is recorded with its values. An unplugged adapter (fault
 // disconnect@N) fails every call on its handle with FT_IO_ERROR except FT_Close,
 // which releases the handle with FT_OK; it no longer opens (FT_DEVICE_NOT_FOUND) and
-// is no longer listed.
+// is no longer listed. An adapter that plug= pulls out does the same until it is
+// plugged in again; then it is listed again, and opens anew once the dead handle was
+// closed.
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -137,6 +140,7 @@ private:
         std::uint32_t baud = 9600;
         std::uint32_t latencyMs = 16;
         std::uint32_t readTimeoutMs = 0;  // 0: wait for ever
+        std::size_t plugSpan = 0;  // the plug-in it was opened in; its handle dies with it
         std::deque<QueuedByte> toHost;
         std::vector<std::uint8_t> toDevice;  // request bytes not yet a whole request
     };
@@ -154,6 +158,10 @@ private:
     void Queue(Adapter& a, std::span<const std::uint8_t> bytes, std::chrono::nanoseconds sentAt, bool ioErrorAtEnd);
     void Deliver(Adapter& a, std::span<const std::uint8_t> request, std::chrono::nanoseconds receivedAt,
                  FaultKind fault, EmulatedDevice* device);
+    // Which plug-in of the adapter at `index` is on now; nullopt while it is unplugged.
+    std::optional<std::size_t> PlugSpanOf(std::size_t index) const;
+    // Whether the plug-in an open adapter was opened in is over.
+    bool Pulled(const Adapter& a) const;
     // The units of adapter `a`; nullptr without units=.
     UnitLine* LineOf(const Adapter& a);
     void FollowWallClock();

@@ -98,6 +98,7 @@ bool ParseValue(std::string_view key, std::string_view value, SetupText& parsed,
     }
     if (key == "faults") return ParseFaultScript(value, parsed.faults, why);
     if (key == "units") return ParseUnitSequences(value, parsed.units, why);
+    if (key == "plug") return ParsePlugPlans(value, parsed.plugs, why);
     if (key == "dump" || key == "calls") {
         if (value.empty()) why = "expected a file path";
         else (key == "dump" ? parsed.dumpPath : parsed.callsPath) = value;
@@ -175,6 +176,7 @@ EmulatorSetup BuildSetup(const SetupText& t, EmulatorSpeed defaultSpeed) {
     setup.dumpPath = t.dumpPath;
     setup.callsPath = t.callsPath;
     setup.units = t.units;
+    setup.plugs = t.plugs;
     return setup;
 }
 
@@ -186,6 +188,11 @@ std::optional<EmulatorSetup> ParseEmulatorSetup(std::string_view textForm, Emula
     if (setup.units.size() > 1 && setup.units.size() != setup.adapters.size()) {
         error = "emulator set-up \"units=\": " + std::to_string(setup.units.size()) + " lists of units for " +
                 std::to_string(setup.adapters.size()) + " adapters; give one list, or one per adapter";
+        return std::nullopt;
+    }
+    if (!setup.plugs.empty() && setup.plugs.rbegin()->first >= setup.adapters.size()) {
+        error = "emulator set-up \"plug=\": adapter " + std::to_string(setup.plugs.rbegin()->first + 1) +
+                " is not among the " + std::to_string(setup.adapters.size()) + " of adapter=";
         return std::nullopt;
     }
     return setup;

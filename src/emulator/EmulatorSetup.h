@@ -5,6 +5,7 @@
 // in docs/emulator.md.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "emulator/EmulatedDevice.h"
 #include "emulator/EmulatorSpeed.h"
 #include "emulator/FaultScript.h"
+#include "emulator/PlugPlan.h"
 #include "emulator/UnitSequence.h"
 #include "link/VDPModule.h"
 
@@ -34,6 +36,7 @@ struct SetupText {
     std::string dumpPath;
     std::string callsPath;
     std::vector<std::vector<UnitSpec>> units;
+    std::map<std::size_t, PlugPlan> plugs;
 };
 
 // A set-up ready to run.
@@ -48,6 +51,11 @@ struct EmulatorSetup {
     // Units that come and go on each adapter instead of one device that is always
     // there: one list per adapter, or one list for every adapter; empty: none.
     std::vector<std::vector<UnitSpec>> units;
+    // When adapters are plugged in, by their index; one not named is there all along.
+    std::map<std::size_t, PlugPlan> plugs;
+    // The time the plug plans count; empty: the wall clock since the process's first
+    // emulator (tests set a clock of their own).
+    PlugClock plugClock;
 };
 
 // False and a one-line message naming the offending pair on bad input.

@@ -82,8 +82,9 @@ form::Box D2xxMissingBox(std::string_view reason) {
     return {"The adapters' D2XX driver could not be loaded:\n" + std::string(reason) +
                 "\n\nInstall the FTDI D2XX driver package (\"CDM\"; Windows Update usually installs it when an "
                 "adapter is first plugged in), or put ftd2xx.dll beside the program, and start it again.\n\n"
-                "To try the updater without an adapter, start it with --emulate (the Start menu's \"(emulated "
-                "device)\" entry).",
+                // Short lines: a box wraps a long one after the option's hyphens.
+                "Without an adapter, try the emulated device:\nthe Start menu's \"(emulated device)\" entry,\n"
+                "or the option --emulate.",
             "Driver Not Present"};
 }
 

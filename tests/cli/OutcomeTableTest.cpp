@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -206,6 +208,37 @@ TEST(CliJsonSchema, AcceptsTheOutputOfEveryCommand) {
         std::ofstream(files.back(), std::ios::binary) << run.out;
     }
     EXPECT_EQ(SchemaFaults(files), "");
+}
+
+// A station's events and its log, each accepted by the schema: units flashed, units
+// refused or left partly written, and a run stopped by a signal mid-flash.
+TEST(CliJsonSchema, AcceptsAStationsEventsAndLog) {
+    if (!CanValidate()) GTEST_SKIP() << "Debian's python3-jsonschema is not at hand";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;  // --json and --log are added
+        int exitStatus;
+        std::size_t records;
+    } runs[] = {
+        {"units", {"--all", "--count", "3", "--emulate=adapter=programmer+serial,units=1@800,3@800|12@800(refuse@5-2500),speed=instant"}, 4, 3},
+        {"signal", {"--count", "5", "--emulate=units=12@800,faults=signal@60:TERM,speed=instant"}, 128 + SIGTERM, 1},
+    };
+    std::vector<std::filesystem::path> streams, logs;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        logs.push_back(ScratchFile(std::string("schema-station-") + r.name + ".log"));
+        auto args = r.args;
+        args.insert(args.begin(), "station");
+        args.insert(args.end(), {"--json", "--log", logs.back().string()});
+        const auto run = RunCli(args);
+        EXPECT_EQ(run.exitStatus, r.exitStatus) << run.err;
+        streams.push_back(ScratchFile(std::string("schema-station-") + r.name + ".jsonl"));
+        std::ofstream(streams.back(), std::ios::binary) << run.out;
+        const auto bytes = ReadFile(logs.back());
+        EXPECT_EQ(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')), r.records);
+    }
+    EXPECT_EQ(SchemaFaults(streams), "");
+    EXPECT_EQ(SchemaFaults(logs, true), "");
 }
 
 // Eight stations flash at once, fifty units each, into one log: every run's line is

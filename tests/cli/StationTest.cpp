@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/CliFixture.h"
 #include "cli/CliProcess.h"
+#include "cli/Interrupt.h"
 #include "cli/Station.h"
 #include "emulator/DeviceProfiles.h"
 #include "emulator/EmulatorDriver.h"
@@ -95,11 +99,44 @@ struct StationRun {
     }
 };
 
+// Stops a station that would wait for ever, as SIGTERM would, so that a fault fails
+// its test instead of hanging it.
+class StopAfter {
+public:
+    explicit StopAfter(std::chrono::seconds limit) {
+        cli::InstallInterruptHandler();
+        watch_ = std::thread([this, limit] {
+            std::unique_lock lock(mutex_);
+            if (!over_.wait_for(lock, limit, [this] { return done_; })) std::raise(SIGTERM);
+        });
+    }
+    ~StopAfter() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        over_.notify_all();
+        watch_.join();
+        cli::RemoveInterruptHandler();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable over_;
+    bool done_ = false;
+    std::thread watch_;
+};
+
+// Every emulator of the run counts its plug-ins from the run's start.
 void RunStation(StationRun& run, const std::string& setup, const cli::StationSettings& settings) {
+    const auto start = std::chrono::steady_clock::now();
     const cli::DriverFactory factory = [&](std::string& error) -> std::unique_ptr<AdapterDriver> {
-        auto emu = emu::CreateEmulator(setup, EmulatorSpeed::Instant, error);
-        if (!emu) return nullptr;
-        run.emulators.push_back(std::move(emu));
+        auto parsed = emu::ParseEmulatorSetup(setup, EmulatorSpeed::Instant, error);
+        if (!parsed) return nullptr;
+        parsed->plugClock = [start] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        };
+        run.emulators.push_back(std::make_unique<emu::EmulatorDriver>(std::move(*parsed)));
         return std::make_unique<KeptEmulator>(*run.emulators.back());
     };
     run.status = cli::RunStation(settings, factory, run.display, &run.log);
@@ -271,6 +308,61 @@ TEST(Station, AUnitSwappedMidFlashIsNeverReportedOk) {
     ASSERT_EQ(units.size(), 2u);
     // The unit the flash ended on took only the later blocks.
     EXPECT_NE(units[1].memory, ImageOf(1));
+}
+
+TEST(Station, AnAdapterPluggedInMidRunOrPluggedBackInIsTakenUpWithItsUnits) {
+    // EMU2 comes at 0.3 s (--all) or is there from the start (named), is pulled out at
+    // 1.5 s and plugged back in at 2.1 s; each time it brings two units.
+    const struct {
+        const char* name;
+        const char* plug;
+        bool all;
+    } cases[] = {
+        {"--all, plugged in mid-run", "2@300-1500@2100", true},
+        {"--adapter EMU1 --adapter EMU2, plugged back in", "2@0-1500@2100", false},
+    };
+    const std::vector<std::string> names = {std::string(FindCatalogueRow(12)->displayName),
+                                            std::string(FindCatalogueRow(32)->displayName)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cli::StationSettings settings;
+        settings.all = c.all;
+        if (!c.all) settings.serials = {"EMU1", "EMU2"};
+        settings.count = 6;
+        settings.discoveryInterval = std::chrono::milliseconds(50);
+        StationRun run;
+        const StopAfter limit(std::chrono::seconds(20));
+        RunStation(run, std::string("adapter=programmer+programmer,plug=") + c.plug + ",units=1@800,9@800|12@800,32@800",
+                   settings);
+
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(run.log.records.size(), 6u);
+        const auto records = run.RecordsOf("EMU2");
+        ASSERT_EQ(records.size(), 4u);
+        for (std::size_t u = 0; u < records.size(); ++u) {
+            EXPECT_TRUE(records[u].Success()) << records[u].result.text;
+            EXPECT_EQ(records[u].result.deviceName, names[u % 2]);
+        }
+        std::vector<StationEventKind> lifetime;
+        for (const auto& e : run.display.events) {
+            if (e.serial == "EMU2" && (e.kind == StationEventKind::AdapterReady || e.kind == StationEventKind::AdapterLost ||
+                                       e.kind == StationEventKind::AdapterClosed)) {
+                lifetime.push_back(e.kind);
+            }
+        }
+        EXPECT_EQ(lifetime, (std::vector{StationEventKind::AdapterReady, StationEventKind::AdapterLost,
+                                         StationEventKind::AdapterReady, StationEventKind::AdapterClosed}));
+        // Each plug-in's driver saw its own two units, and they hold their images.
+        int flashed = 0;
+        for (const auto& e : run.emulators) {
+            for (const auto& unit : e->Units(1)) {
+                const auto row = FindCatalogueRow(unit.key);
+                EXPECT_TRUE(HoldsImage(unit.memory, emu::DeviceProfile(unit.key).memory, ImageOf(unit.key), row->imageId));
+                ++flashed;
+            }
+        }
+        EXPECT_EQ(flashed, 4);
+    }
 }
 
 TEST(Station, RefusesAnAdapterChoiceItCannotMakeBeforeOpeningAny) {

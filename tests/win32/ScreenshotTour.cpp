@@ -1,6 +1,6 @@
 // Walks the Win32 window through its five screens on the emulated device at real-time
-// link speed and saves a picture of the whole screen at each, and of the two start-up
-// refusals, for the documentation. Run it under Wine on an X display with a window
+// link speed and saves a picture of the whole screen at each, and of the three start-up
+// boxes, for the documentation. Run it under Wine on an X display with a window
 // manager, so that title bars and box frames show (scripts/windows does); it is not
 // part of the test run.
 //   win32_screenshot_tour OUTPUT_FOLDER
@@ -18,6 +18,7 @@
 #include "drivers/DriverChoice.h"
 #include "images/BuiltInResources.h"
 #include "win32/NamedMutexGuard.h"
+#include "win32/StartupBox.h"
 #include "win32/Utf16.h"
 #include "win32/Win32Window.h"
 #include "window/CountingDriver.h"
@@ -154,7 +155,8 @@ int main(int argc, char** argv) {
         }
         Save("checking", &window);
     }
-    // The two start-up refusals: another copy holds the name; no adapter attached.
+    // The start-up boxes: another copy holds the name; no adapter attached; no D2XX
+    // library (its box as main() shows it).
     {
         auto driver = Emulated("device=1");
         vt::win32::NamedMutexGuard running("vantorelle-tour-c");
@@ -170,6 +172,12 @@ int main(int argc, char** argv) {
         Win32Window window(*driver, resources, instance, "vantorelle-updater");
         BoxGrabber box("start-no-adapter");
         window.Form_Load();
+    }
+    {
+        BoxGrabber box("start-no-driver");
+        vt::win32::ShowStartupBox(
+            vt::win32::D2xxMissingBox("cannot load the D2XX library ftd2xx.dll: Module not found. (error 126)"),
+            vt::win32::kExitUsage);
     }
     return 0;
 }
