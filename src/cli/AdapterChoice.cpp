@@ -39,8 +39,10 @@ std::string NamedList(const std::vector<AdapterListing>& listings) {
 
 // An attached adapter that the backend says cannot be opened, and why.
 Outcome Unopenable(const AdapterListing& listing) {
-    const std::string who = "the " + std::string(AdapterKindName(AdapterKindOf(listing.description))) +
-                            (listing.serial.empty() ? "" : " " + ShownText(listing.serial));
+    // Built by appending: GCC 12's -Wrestrict misreads "text" + std::string&& at -O3.
+    std::string who = "the ";
+    who += AdapterKindName(AdapterKindOf(listing.description));
+    if (!listing.serial.empty()) (who += ' ') += ShownText(listing.serial);
     switch (listing.access) {
     case AdapterAccess::InUse:
         return {kExitNoAdapter, who + " is attached but in use by another program", Hint::AdapterInUse,
@@ -65,7 +67,8 @@ Outcome Ambiguous(const std::vector<AdapterListing>& listings, std::string_view 
 }
 
 Outcome SerialFailure(Context& c, const std::string& serial, const std::vector<AdapterListing>& listed) {
-    const std::string quoted = "\"" + ShownText(serial) + "\"";
+    std::string quoted = "\"";
+    (quoted += ShownText(serial)) += '"';
     switch (c.state.LinkStatus) {
     case FT_DEVICE_NOT_FOUND:
         return {kExitNoAdapter, "no adapter with serial " + quoted + " is attached; attached: " + NamedList(listed),
