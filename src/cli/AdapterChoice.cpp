@@ -27,7 +27,7 @@ const AdapterListing* WithSerial(const std::vector<AdapterListing>& listings, co
 std::string Named(const AdapterListing& listing) {
     std::string text = (listing.serial.empty() ? "(no serial)" : ShownText(listing.serial)) + " (" +
                        std::string(AdapterKindName(AdapterKindOf(listing.description)));
-    if (listing.access != AdapterAccess::Free) text += ", " + std::string(AdapterAccessName(listing.access));
+    if (listing.access != AdapterAccess::Free) text += ", " + std::string(WordsFor(listing.access).name);
     return text + ")";
 }
 
@@ -43,19 +43,10 @@ Outcome Unopenable(const AdapterListing& listing) {
     std::string who = "the ";
     who += AdapterKindName(AdapterKindOf(listing.description));
     if (!listing.serial.empty()) (who += ' ') += ShownText(listing.serial);
-    switch (listing.access) {
-    case AdapterAccess::InUse:
-        return {kExitNoAdapter, who + " is attached but in use by another program", Hint::AdapterInUse,
-                std::string(AdapterAccessKey(listing.access))};
-    case AdapterAccess::NoPermission:
-        return {kExitNoAdapter, who + " is attached, but no permission: install the udev rule", Hint::Permission,
-                std::string(AdapterAccessKey(listing.access))};
-    case AdapterAccess::Free:
-    case AdapterAccess::Blocked:
-        break;
-    }
-    return {kExitNoAdapter, who + " is attached but cannot be opened", Hint::Permission,
-            std::string(AdapterAccessKey(AdapterAccess::Blocked))};
+    // Listed as free and still not opened: the system did not say why.
+    const auto& words = WordsFor(listing.access == AdapterAccess::Free ? AdapterAccess::Blocked : listing.access);
+    return {kExitNoAdapter, who + " is attached, " + std::string(words.state),
+            listing.access == AdapterAccess::InUse ? Hint::AdapterInUse : Hint::Permission, std::string(words.key)};
 }
 
 Outcome Ambiguous(const std::vector<AdapterListing>& listings, std::string_view command) {
@@ -135,32 +126,16 @@ std::string_view AdapterKindName(AdapterKindCode kind) {
     return "none";
 }
 
-std::string_view AdapterAccessName(AdapterAccess access) {
-    switch (access) {
-    case AdapterAccess::InUse:
-        return "in use";
-    case AdapterAccess::NoPermission:
-        return "no permission";
-    case AdapterAccess::Blocked:
-        return "cannot be opened";
-    case AdapterAccess::Free:
-        break;
-    }
-    return "free";
-}
-
-std::string_view AdapterAccessKey(AdapterAccess access) {
-    switch (access) {
-    case AdapterAccess::InUse:
-        return "inUse";
-    case AdapterAccess::NoPermission:
-        return "noPermission";
-    case AdapterAccess::Blocked:
-        return "cannotOpen";
-    case AdapterAccess::Free:
-        break;
-    }
-    return "free";
+const AccessWords& WordsFor(AdapterAccess access) {
+    static constexpr AccessWords kWords[] = {
+        {AdapterAccess::Free, "free", "free", ""},
+        {AdapterAccess::InUse, "in use", "inUse", "in use by another program"},
+        {AdapterAccess::NoPermission, "no permission", "noPermission", "no permission: install the udev rule"},
+        {AdapterAccess::Blocked, "cannot be opened", "cannotOpen", "cannot be opened"},
+    };
+    const auto* words = std::find_if(std::begin(kWords), std::end(kWords),
+                                     [access](const AccessWords& w) { return w.access == access; });
+    return words == std::end(kWords) ? kWords[0] : *words;
 }
 
 Outcome OpenChosenAdapter(Context& c, const std::optional<std::string>& serial, std::string_view command,

@@ -26,9 +26,13 @@ AdapterIdentity DescribeOpenAdapter(Context& c);
 
 // "device programmer", "telemetry station", "serial link"; "none" for any other code.
 std::string_view AdapterKindName(AdapterKindCode kind);
-// "in use", "no permission", "cannot be opened"; "free".
-std::string_view AdapterAccessName(AdapterAccess access);
-// The same for programs: "inUse", "noPermission", "cannotOpen"; "free".
-std::string_view AdapterAccessKey(AdapterAccess access);
+// How an adapter's access is said: in a list of adapters ("in use"), to programs
+// ("inUse", as in the JSON), and as the state of an attached one ("in use by another
+// program"; empty when it is free).
+struct AccessWords {
+    AdapterAccess access;
+    std::string_view name, key, state;
+};
+const AccessWords& WordsFor(AdapterAccess access);
 
 }  // namespace vt::cli

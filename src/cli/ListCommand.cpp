@@ -24,17 +24,8 @@ bool IsOurs(const AdapterListing& listing) {
 std::string AttachedText(const AdapterListing& listing) {
     std::string text = "attached";
     if (!listing.serial.empty()) text += ", serial " + ShownText(listing.serial);
-    switch (listing.access) {
-    case AdapterAccess::InUse:
-        return text + ", in use by another program";
-    case AdapterAccess::NoPermission:
-        return text + ", no permission: install the udev rule";
-    case AdapterAccess::Blocked:
-        return text + ", but cannot be opened";
-    case AdapterAccess::Free:
-        break;
-    }
-    return text;
+    const auto state = WordsFor(listing.access).state;
+    return state.empty() ? text : text + ", " + std::string(state);
 }
 
 void PrintText(std::ostream& out, const AdapterDriver& driver, const std::vector<AdapterListing>& listings) {
@@ -65,7 +56,7 @@ nlohmann::ordered_json ListingJson(const AdapterListing& listing) {
     return {{"description", listing.description},
             {"serial", listing.serial},
             {"openStatus", listing.openStatus},
-            {"access", AdapterAccessKey(listing.access)},
+            {"access", WordsFor(listing.access).key},
             {"warnings", listing.warnings}};
 }
 

@@ -74,12 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Held by another program or not permitted, as the backend's list says: the
         // advice is about that, not the cable, and the adapter is not even tried.
         AdapterCase{"InUse", "programmer+serial:busy", "EMU2", 3,
-                    "the serial link EMU2 is attached but in use by another program", "another program holds"},
+                    "the serial link EMU2 is attached, in use by another program", "another program holds"},
         AdapterCase{"NoPermission", "serial:denied", "EMU1", 3,
-                    "the serial link EMU1 is attached, but no permission: install the udev rule", "udev rule"},
+                    "the serial link EMU1 is attached, no permission: install the udev rule", "udev rule"},
         // Listed as free, and the open fails all the same.
         AdapterCase{"Busy", "programmer,faults=fail@FT_OpenEx:3", "EMU1", 3,
-                    "the device programmer EMU1 is attached but cannot be opened", "udev rule"}),
+                    "the device programmer EMU1 is attached, cannot be opened", "udev rule"}),
     [](const auto& info) { return info.param.name; });
 
 // Several adapters and no --adapter: which one holds the unit is not known, so every
