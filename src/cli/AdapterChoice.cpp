@@ -3,36 +3,75 @@
 #include <algorithm>
 
 #include "cli/NoAdapterMessage.h"
+#include "core/ShownText.h"
 
 namespace vt::cli {
 namespace {
 
-// "EMU1 (device programmer), EMU2 (serial link)", or "none".
-std::string AttachedSerials(AdapterDriver& driver) {
+// The adapters of the three kinds the backend lists, without opening any; empty for a
+// backend that could only find them by opening them.
+std::vector<AdapterListing> ListedAdapters(AdapterDriver& driver) {
+    if (!driver.ListsWithoutOpening()) return {};
+    auto listings = driver.ListAdapters();
+    std::erase_if(listings, [](const AdapterListing& l) { return AdapterKindOf(l.description) == kNoAdapter; });
+    return listings;
+}
+
+const AdapterListing* WithSerial(const std::vector<AdapterListing>& listings, const std::string& serial) {
+    const auto it = std::find_if(listings.begin(), listings.end(),
+                                 [&](const AdapterListing& l) { return l.serial == serial; });
+    return it == listings.end() ? nullptr : &*it;
+}
+
+// "EMU1 (device programmer)", "EMU2 (serial link, in use)".
+std::string Named(const AdapterListing& listing) {
+    std::string text = (listing.serial.empty() ? "(no serial)" : ShownText(listing.serial)) + " (" +
+                       std::string(AdapterKindName(AdapterKindOf(listing.description)));
+    if (listing.access != AdapterAccess::Free) text += ", " + std::string(WordsFor(listing.access).name);
+    return text + ")";
+}
+
+std::string NamedList(const std::vector<AdapterListing>& listings) {
     std::string text;
-    for (const auto& listing : driver.ListAdapters()) {
-        const AdapterKindCode kind = AdapterKindOf(listing.description);
-        if (kind == kNoAdapter) continue;
-        if (!text.empty()) text += ", ";
-        text += (listing.serial.empty() ? "(no serial)" : listing.serial) + " (" + std::string(AdapterKindName(kind)) + ")";
-    }
+    for (const auto& listing : listings) text += (text.empty() ? "" : ", ") + Named(listing);
     return text.empty() ? "none" : text;
 }
 
-Outcome SerialFailure(Context& c, const std::string& serial) {
-    const std::string quoted = "\"" + serial + "\"";
+// An attached adapter that the backend says cannot be opened, and why.
+Outcome Unopenable(const AdapterListing& listing) {
+    // Built by appending: GCC 12's -Wrestrict misreads "text" + std::string&& at -O3.
+    std::string who = "the ";
+    who += AdapterKindName(AdapterKindOf(listing.description));
+    if (!listing.serial.empty()) (who += ' ') += ShownText(listing.serial);
+    // Listed as free and still not opened: the system did not say why.
+    const auto& words = WordsFor(listing.access == AdapterAccess::Free ? AdapterAccess::Blocked : listing.access);
+    return {kExitNoAdapter, who + " is attached, " + std::string(words.state),
+            listing.access == AdapterAccess::InUse ? Hint::AdapterInUse : Hint::Permission, std::string(words.key)};
+}
+
+Outcome Ambiguous(const std::vector<AdapterListing>& listings, std::string_view command) {
+    const auto& first = listings.front();
+    return {kExitUsage,
+            "several adapters are attached: " + NamedList(listings) + "; nothing was opened. Choose one: vantorelle-cli " +
+                std::string(command) + " --adapter " + (first.serial.empty() ? "SERIAL" : ShownText(first.serial)),
+            Hint::ChooseAdapter, "ambiguous"};
+}
+
+Outcome SerialFailure(Context& c, const std::string& serial, const std::vector<AdapterListing>& listed) {
+    std::string quoted = "\"";
+    (quoted += ShownText(serial)) += '"';
     switch (c.state.LinkStatus) {
     case FT_DEVICE_NOT_FOUND:
-        return {kExitNoAdapter,
-                "no adapter with serial " + quoted + " is attached; attached: " + AttachedSerials(c.driver),
-                Hint::NoAdapter};
+        return {kExitNoAdapter, "no adapter with serial " + quoted + " is attached; attached: " + NamedList(listed),
+                listed.empty() ? Hint::NoAdapter : Hint::ChooseAdapter, "notAttached"};
     case FT_DEVICE_NOT_OPENED:
+        if (const auto* listing = WithSerial(listed, serial)) return Unopenable(*listing);
         return {kExitNoAdapter, "the adapter with serial " + quoted + " is attached but cannot be opened",
-                Hint::Permission};
+                Hint::Permission, "cannotOpen"};
     case FT_INVALID_PARAMETER:
         return {kExitNoAdapter,
                 "the device with serial " + quoted + " is not a Device Programmer, Telemetry Station or Serial Link",
-                Hint::NoAdapter};
+                Hint::NoAdapter, "notAttached"};
     case FT_NOT_SUPPORTED:
         return {kExitNoAdapter,
                 "the " + c.driver.Name() + " backend cannot tell which kind the adapter with serial " + quoted +
@@ -44,6 +83,31 @@ Outcome SerialFailure(Context& c, const std::string& serial) {
                     std::to_string(c.state.LinkStatus) + ")",
                 Hint::LostLink};
     }
+}
+
+Outcome OpenNamed(Context& c, const std::string& serial) {
+    const auto listed = ListedAdapters(c.driver);
+    if (const auto* listing = WithSerial(listed, serial); listing != nullptr && listing->access != AdapterAccess::Free) {
+        return Unopenable(*listing);
+    }
+    OpenAdapterBySerial(c, serial);
+    return c.state.LinkStatus == FT_OK ? Outcome{} : SerialFailure(c, serial, listed);
+}
+
+// Without --adapter: the one adapter attached, as the window finds it; several are
+// refused before any is opened, since which one holds the unit cannot be known.
+Outcome OpenTheOnly(Context& c, std::string_view command, Reporter& reporter) {
+    const auto listed = ListedAdapters(c.driver);
+    if (listed.size() > 1) return Ambiguous(listed, command);
+    if (listed.size() == 1 && listed.front().access != AdapterAccess::Free) return Unopenable(listed.front());
+    OpenAdapter(c);
+    if (c.state.LinkStatus == FT_OK) return {};
+    if (c.state.LinkStatus == FT_DEVICE_NOT_OPENED) {
+        if (!listed.empty()) return Unopenable(listed.front());
+        return {kExitNoAdapter, "an adapter is attached but cannot be opened", Hint::Permission, "cannotOpen"};
+    }
+    reporter.Message(kNoAdapterTitle, kNoAdapterText);
+    return {kExitNoAdapter, "", Hint::NoAdapter, "noneAttached"};
 }
 
 }  // namespace
@@ -62,15 +126,21 @@ std::string_view AdapterKindName(AdapterKindCode kind) {
     return "none";
 }
 
-Outcome OpenChosenAdapter(Context& c, const std::optional<std::string>& serial, Reporter& reporter) {
-    if (serial) {
-        OpenAdapterBySerial(c, *serial);
-        return c.state.LinkStatus == FT_OK ? Outcome{} : SerialFailure(c, *serial);
-    }
-    OpenAdapter(c);
-    if (c.state.LinkStatus == FT_OK) return {};
-    reporter.Message(kNoAdapterTitle, kNoAdapterText);
-    return {kExitNoAdapter, "", c.state.LinkStatus == FT_DEVICE_NOT_OPENED ? Hint::Permission : Hint::NoAdapter};
+const AccessWords& WordsFor(AdapterAccess access) {
+    static constexpr AccessWords kWords[] = {
+        {AdapterAccess::Free, "free", "free", ""},
+        {AdapterAccess::InUse, "in use", "inUse", "in use by another program"},
+        {AdapterAccess::NoPermission, "no permission", "noPermission", "no permission: install the udev rule"},
+        {AdapterAccess::Blocked, "cannot be opened", "cannotOpen", "cannot be opened"},
+    };
+    const auto* words = std::find_if(std::begin(kWords), std::end(kWords),
+                                     [access](const AccessWords& w) { return w.access == access; });
+    return words == std::end(kWords) ? kWords[0] : *words;
+}
+
+Outcome OpenChosenAdapter(Context& c, const std::optional<std::string>& serial, std::string_view command,
+                          Reporter& reporter) {
+    return serial ? OpenNamed(c, *serial) : OpenTheOnly(c, command, reporter);
 }
 
 AdapterIdentity DescribeOpenAdapter(Context& c) {

@@ -1,6 +1,7 @@
 #pragma once
-// Which adapter a device command opens: the first of the three kinds found, as the
-// window does, or with --adapter the one with that USB serial number.
+// Which adapter a device command opens: the one attached, found as the window finds
+// it, or with --adapter the one with that USB serial number. Several attached without
+// --adapter are refused; the backend's list, not an open, tells what is attached.
 
 #include <optional>
 #include <string>
@@ -14,13 +15,24 @@
 namespace vt::cli {
 
 // Opens and configures the adapter. On failure nothing is open and the outcome says
-// why (exit 3), after the no-adapter message where the window would show it.
-Outcome OpenChosenAdapter(Context& c, const std::optional<std::string>& serial, Reporter& reporter);
+// why: exit 3 (after the no-adapter message where the window would show it when none
+// is attached), or exit 2 when several are attached and none was named. `command`
+// names the command in the line that shows how to choose.
+Outcome OpenChosenAdapter(Context& c, const std::optional<std::string>& serial, std::string_view command,
+                          Reporter& reporter);
 
 // The open adapter as the user can find it again: kind, description, serial, backend.
 AdapterIdentity DescribeOpenAdapter(Context& c);
 
 // "device programmer", "telemetry station", "serial link"; "none" for any other code.
 std::string_view AdapterKindName(AdapterKindCode kind);
+// How an adapter's access is said: in a list of adapters ("in use"), to programs
+// ("inUse", as in the JSON), and as the state of an attached one ("in use by another
+// program"; empty when it is free).
+struct AccessWords {
+    AdapterAccess access;
+    std::string_view name, key, state;
+};
+const AccessWords& WordsFor(AdapterAccess access);
 
 }  // namespace vt::cli

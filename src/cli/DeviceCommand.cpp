@@ -181,7 +181,7 @@ Outcome Flash(Context& c, Job& job) {
 }
 
 Outcome Run(Context& c, Job& job) {
-    if (auto outcome = OpenChosenAdapter(c, job.options.adapterSerial, job.reporter); outcome.status != kExitSuccess)
+    if (auto outcome = OpenChosenAdapter(c, job.options.adapterSerial, CommandName(job.options.command), job.reporter); outcome.status != kExitSuccess)
         return outcome;
     if (InterruptRequested()) return Stopped();
     job.adapter = DescribeOpenAdapter(c);
@@ -314,6 +314,7 @@ int Conclude(Job& job, const SharedState* state, Outcome outcome, RunLog* log,
     result.deviceState = deviceState;
     if (job.adapter) result.adapterSerial = job.adapter->serial;
     if (job.device) result.deviceName = job.device->displayName;
+    result.adapterProblem = outcome.adapterProblem;
     result.duration =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     if (log != nullptr) {

@@ -10,6 +10,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/JsonReporter.h"
 #include "cli/NoAdapterMessage.h"
+#include "core/ShownText.h"
 #include "link/VDPModule.h"
 
 namespace vt::cli {
@@ -22,9 +23,9 @@ bool IsOurs(const AdapterListing& listing) {
 
 std::string AttachedText(const AdapterListing& listing) {
     std::string text = "attached";
-    if (!listing.serial.empty()) text += ", serial " + listing.serial;
-    if (listing.openStatus != FT_OK) text += ", but cannot be opened (status " + std::to_string(listing.openStatus) + ")";
-    return text;
+    if (!listing.serial.empty()) text += ", serial " + ShownText(listing.serial);
+    const auto state = WordsFor(listing.access).state;
+    return state.empty() ? text : text + ", " + std::string(state);
 }
 
 void PrintText(std::ostream& out, const AdapterDriver& driver, const std::vector<AdapterListing>& listings) {
@@ -44,8 +45,8 @@ void PrintText(std::ostream& out, const AdapterDriver& driver, const std::vector
     }
     for (const auto& listing : listings) {
         if (IsOurs(listing)) continue;
-        out << "  other bridge: \"" << listing.description << '"'
-            << (listing.serial.empty() ? "" : ", serial " + listing.serial) << '\n';
+        out << "  other bridge: \"" << ShownText(listing.description) << '"'
+            << (listing.serial.empty() ? "" : ", serial " + ShownText(listing.serial)) << '\n';
         for (const auto& warning : listing.warnings) out << "      warning: " << warning << '\n';
     }
     out << std::flush;
@@ -55,6 +56,7 @@ nlohmann::ordered_json ListingJson(const AdapterListing& listing) {
     return {{"description", listing.description},
             {"serial", listing.serial},
             {"openStatus", listing.openStatus},
+            {"access", WordsFor(listing.access).key},
             {"warnings", listing.warnings}};
 }
 

@@ -338,7 +338,7 @@ Exit status:
   1    failed; the device was not partly written (see the message on stderr)
   2    usage error (also: several adapters and no --adapter, an output path
        that is not a regular file)
-  3    no adapter found
+  3    no adapter found, or it is in use or may not be opened
   4    a flash failed after writing began: the device is partly written
   129, 130, 143
        stopped by SIGHUP, Ctrl-C or SIGTERM (128 + the signal's number);

@@ -21,6 +21,13 @@ std::string_view HintText(Hint hint) {
     case Hint::Permission:
         return "the adapter is there but may not be opened: install the udev rule 60-vantorelle-adapters.rules "
                "(or close the program holding it), replug it, and check with 'vantorelle-cli list'.";
+    case Hint::AdapterInUse:
+        return "another program holds the adapter (another vantorelle-cli, the updater's window, a serial "
+               "terminal): close it, or choose another adapter with --adapter; 'vantorelle-cli list' shows which "
+               "are in use.";
+    case Hint::ChooseAdapter:
+        return "the updater never guesses which adapter holds the unit: name one with --adapter SERIAL (or set "
+               "VANTORELLE_ADAPTER=SERIAL); 'vantorelle-cli list' shows each adapter's serial.";
     case Hint::LostLink:
         return "the USB link to the adapter was lost: check the USB cable and hub, replug the adapter, "
                "then run the command again.";

@@ -13,7 +13,9 @@ namespace vt::cli {
 enum class Hint {
     None,
     NoAdapter,      // nothing attached, or not the adapter asked for
-    Permission,     // attached but cannot be opened
+    Permission,     // attached but may not be opened (or the system does not say why)
+    AdapterInUse,   // attached but held by another program
+    ChooseAdapter,  // adapters are attached, but which one is meant is not known
     LostLink,       // the USB link went away
     SilentDevice,   // the adapter answers, the device does not
     NotFlashable,   // the device is refused for what it is
@@ -26,6 +28,9 @@ struct Outcome {
     int status = kExitSuccess;
     std::string text;  // success text, or the front end's own error line
     Hint hint = Hint::None;
+    // Why no adapter was opened, for programs: "noneAttached", "notAttached",
+    // "ambiguous", "inUse", "noPermission", "cannotOpen"; empty otherwise.
+    std::string adapterProblem = {};
 };
 
 // A stop request (Ctrl-C, SIGTERM, SIGHUP) that ended a command before anything was

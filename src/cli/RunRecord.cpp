@@ -59,6 +59,7 @@ Json ResultEvent(const RunResult& result) {
                {"version", std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor)}};
     if (!result.adapterSerial.empty()) event["adapterSerial"] = result.adapterSerial;
     if (!result.deviceName.empty()) event["deviceName"] = result.deviceName;
+    if (!result.adapterProblem.empty()) event["adapterProblem"] = result.adapterProblem;
     return event;
 }
 

@@ -30,6 +30,7 @@ struct RunResult {
     std::chrono::milliseconds duration{0};
     std::string adapterSerial;  // empty when no adapter was opened or it has none
     std::string deviceName;     // empty when no device was identified
+    std::string adapterProblem = {};  // why no adapter was opened (Outcome::adapterProblem); empty otherwise
 };
 
 // What a run log line adds to the result: what was flashed, onto what, from where.
@@ -50,7 +51,7 @@ struct RunDetails {
 std::string UtcTimestamp(std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 
 // The `result` event: event, time, operation, success, exitStatus, deviceState, text,
-// durationMs, version, and adapterSerial / deviceName when known.
+// durationMs, version, and adapterSerial / deviceName / adapterProblem when known.
 nlohmann::ordered_json ResultEvent(const RunResult& result);
 // One run log line: the result event and the details, on one line without a newline.
 std::string RunRecordLine(const RunResult& result, const RunDetails& details);

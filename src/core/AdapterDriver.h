@@ -39,12 +39,23 @@ constexpr std::uint16_t FT_FLOW_NONE = 0x0000;
 constexpr std::uint16_t FT_FLOW_RTS_CTS = 0x0100;
 constexpr std::uint8_t FT_BITMODE_CBUS_BITBANG = 0x20;
 
+// Whether an adapter that is attached may be opened, as the backend's device list
+// tells without opening it.
+enum class AdapterAccess {
+    Free,          // nothing holds it
+    InUse,         // another program (or a driver) holds it
+    NoPermission,  // this user may not open it
+    Blocked,       // it cannot be opened, and the system does not say why
+};
+
 // One adapter a backend can see, for listing (not used by the core's procedures).
+// Listing opens no adapter.
 struct AdapterListing {
     std::string description;  // USB product string
     std::string serial;
-    FtStatus openStatus = FT_OK;  // what opening it by description would report
-    std::vector<std::string> warnings;  // e.g. an EEPROM setting that stops the pin steps
+    FtStatus openStatus = FT_OK;  // what opening it would report: FT_DEVICE_NOT_OPENED unless Free
+    std::vector<std::string> warnings;  // what to do about it, worded for the user
+    AdapterAccess access = AdapterAccess::Free;
 };
 
 class AdapterDriver {
@@ -55,8 +66,12 @@ public:
     virtual std::string Name() const = 0;
     // True for a backend with no real hardware behind it.
     virtual bool IsEmulated() const noexcept { return false; }
-    // Every bridge of the family the backend can see, attached or not one of ours.
+    // Every bridge of the family the backend can see, attached or not one of ours,
+    // from the backend's device list: no adapter is opened or claimed for it.
     virtual std::vector<AdapterListing> ListAdapters() = 0;
+    // False for a backend that can only find its adapters by opening them (a D2XX
+    // library without the device-information calls): ListAdapters() then opens each.
+    virtual bool ListsWithoutOpening() const { return true; }
     // What the backend failed to do on its own side when an adapter was last closed
     // (the emulator's memory dump), in one line naming what and why; empty when nothing
     // failed. The front end makes the run fail with it.

@@ -13,12 +13,6 @@ std::string BusyNote() {
     return "it is in use by another program, or held by a serial driver that could not be detached";
 }
 
-std::string CbusNote(int function) {
-    return "its EEPROM sets CBUS2 to function " + std::to_string(function) +
-           ", not I/O mode: the pin steps will not move the pin (set CBUS2 to I/O mode with an "
-           "FTDI EEPROM tool)";
-}
-
 std::string D2xxBlockedNote() {
 #if defined(__linux__)
     return "the vendor's library cannot open it: the system serial driver (ftdi_sio) may hold it "

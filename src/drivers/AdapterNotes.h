@@ -13,8 +13,6 @@ constexpr std::string_view kUdevRulesFile = "60-vantorelle-adapters.rules";
 std::string PermissionNote();
 // Another program or driver holds the adapter.
 std::string BusyNote();
-// The EEPROM gives CBUS2 another function than I/O, so the pin steps do nothing.
-std::string CbusNote(int function);
 // The vendor's library found the adapter but could not open it.
 std::string D2xxBlockedNote();
 

@@ -30,9 +30,10 @@ std::vector<AdapterListing> D2xxDriver::ListByDescription() {
         listing.description = description;
         ProbeOpen(listing, description.c_str(), FT_OPEN_BY_DESCRIPTION);
         if (listing.openStatus != FT_OK && listing.openStatus != FT_DEVICE_NOT_OPENED) continue;  // not attached
+        if (listing.openStatus == FT_DEVICE_NOT_OPENED) listing.access = AdapterAccess::Blocked;
         listing.warnings.push_back(
             "the D2XX library has no device-information calls (FT_CreateDeviceInfoList, FT_GetDeviceInfoDetail): "
-            "serial numbers are unknown and --adapter cannot be used");
+            "it was found by opening it, its serial number is unknown and --adapter cannot be used");
         listings.push_back(std::move(listing));
     }
     return listings;
@@ -51,11 +52,11 @@ std::vector<AdapterListing> D2xxDriver::ListFromDeviceList() {
         AdapterListing listing;
         listing.description = description;
         listing.serial = serial;
+        // The flags tell an adapter open elsewhere; nothing is opened to find out.
         if ((flags & kD2xxFlagOpened) != 0) {
             listing.openStatus = FT_DEVICE_NOT_OPENED;
+            listing.access = AdapterAccess::InUse;
             listing.warnings.push_back(BusyNote());
-        } else if (AdapterKindOf(listing.description) != kNoAdapter && !listing.serial.empty()) {
-            ProbeOpen(listing, listing.serial.c_str(), FT_OPEN_BY_SERIAL_NUMBER);
         }
         listings.push_back(std::move(listing));
     }

@@ -21,6 +21,7 @@ public:
     // unknown. An adapter that is present but will not open is listed with a note on
     // why that usually is.
     std::vector<AdapterListing> ListAdapters() override;
+    bool ListsWithoutOpening() const override { return f_.HasDeviceList(); }
     // FT_GetDeviceInfo when the library has it, else FT_NOT_SUPPORTED.
     FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept override;
 

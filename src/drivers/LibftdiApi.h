@@ -21,6 +21,8 @@ struct UsbDeviceStrings {
     std::string serial;
     // Set when the device node exists but this user may not open it.
     bool permissionDenied = false;
+    // Set when another program has claimed one of its interfaces (Linux: bound to usbfs).
+    bool claimed = false;
 };
 
 // libftdi's result when libusb cannot open a device for a string read.
@@ -31,13 +33,6 @@ constexpr int kFtdiDeviceUnavailable = -666;
 constexpr int kUsbErrorNoDevice = -4;
 constexpr int kUsbErrorTimeout = -7;
 
-// Chip types as libftdi numbers them (enum ftdi_chip_type), and the CBUS pin
-// functions that mean "general I/O" on each (enums ftdi_cbus_func, ftdi_cbusx_func).
-constexpr int kFtdiChipR = 3;
-constexpr int kFtdiChip230X = 7;
-constexpr int kCbusIoModeR = 0x0a;
-constexpr int kCbusIoModeX = 0x08;
-
 // One libftdi context (ftdi_new .. ftdi_free) with at most one device open on it.
 class FtdiContext {
 public:
@@ -46,8 +41,10 @@ public:
     // ftdi_usb_find_all: appends the devices with this vendor and product id. The
     // tokens stay valid until the context is destroyed.
     virtual int FindAll(int vendor, int product, std::vector<UsbDeviceToken>& found) = 0;
-    // ftdi_usb_get_strings on a device not open on this context; on a device that
-    // cannot be opened the system's own record may still fill `out`.
+    // ftdi_usb_get_strings on a device not open on this context (the string
+    // descriptors only: no interface is claimed); on a device that cannot be opened
+    // the system's own record may still fill `out`. The system's record also tells
+    // whether another program has claimed the device.
     virtual int GetStrings(UsbDeviceToken device, UsbDeviceStrings& out) = 0;
     // ftdi_usb_open_dev.
     virtual int OpenDevice(UsbDeviceToken device) = 0;
@@ -79,12 +76,6 @@ public:
     virtual int FlushReceive() = 0;  // ftdi_tciflush: chip receive queue and library buffer
     virtual int FlushTransmit() = 0;  // ftdi_tcoflush: chip transmit queue
     virtual int FlushBoth() = 0;      // ftdi_tcioflush: both of the above
-    // ftdi_read_eeprom followed by ftdi_eeprom_decode.
-    virtual int ReadEeprom() = 0;
-    // ftdi_get_eeprom_value(CBUS_FUNCTION_<pin>).
-    virtual int GetCbusFunction(int pin, int& function) = 0;
-    // The context's chip type as libftdi guessed it when the device was opened.
-    virtual int ChipType() const = 0;
     // ftdi_get_error_string.
     virtual std::string ErrorString() const = 0;
 };

@@ -334,52 +334,28 @@ std::vector<AdapterListing> LibftdiDriver::ListAdapters() {
     if (!ctx) return listings;
     std::vector<FoundDevice> devices;
     if (Scan(*ctx, devices) != FT_OK) return listings;
-    for (const auto& device : devices) listings.push_back(ListOne(*ctx, device));
+    for (const auto& device : devices) listings.push_back(ListOne(device));
     return listings;
 }
 
-AdapterListing LibftdiDriver::ListOne(FtdiContext& ctx, const FoundDevice& device) {
+AdapterListing LibftdiDriver::ListOne(const FoundDevice& device) {
     AdapterListing listing;
     listing.description = device.strings.product;
     listing.serial = device.strings.serial;
-    const bool ours = IsAdapterDescription(device.strings.product);
-    if (device.stringsResult != 0) {
-        listing.openStatus = FT_DEVICE_NOT_OPENED;
-        if (device.strings.permissionDenied) {
-            listing.warnings.push_back(PermissionNote());
-        } else if (ours || device.strings.product.empty()) {
-            listing.warnings.push_back("cannot be opened to read its strings (" + device.stringsError + ")");
-        }
-        return listing;
+    // What the system's record tells is all there is to know: opening the bridge to
+    // look at it would take it from a program that is about to use it.
+    if (device.strings.permissionDenied) {
+        listing.access = AdapterAccess::NoPermission;
+        listing.warnings.push_back(PermissionNote());
+    } else if (device.strings.claimed) {
+        listing.access = AdapterAccess::InUse;
+        listing.warnings.push_back(BusyNote());
+    } else if (device.stringsResult != 0 &&
+               (IsAdapterDescription(device.strings.product) || device.strings.product.empty())) {
+        listing.access = AdapterAccess::Blocked;
+        listing.warnings.push_back("its strings could not be read (" + device.stringsError + ")");
     }
-    // Bridges that are not ours stay with whatever driver holds them.
-    if (!ours) return listing;
-
-    const int opened = ctx.OpenDevice(device.token);
-    if (opened != 0) {
-        listing.openStatus = FT_DEVICE_NOT_OPENED;
-        // -8: the serial driver could not be detached for lack of permission;
-        // -3 and -5: the device's configuration or interface is held elsewhere.
-        if (opened == -8) {
-            listing.warnings.push_back(PermissionNote());
-        } else if (opened == -3 || opened == -5) {
-            listing.warnings.push_back(BusyNote());
-        } else {
-            listing.warnings.push_back("cannot be opened (" + ctx.ErrorString() + ")");
-        }
-        ctx.Close();
-        return listing;
-    }
-    int function = -1;
-    if (ctx.ReadEeprom() < 0 || ctx.GetCbusFunction(2, function) < 0) {
-        listing.warnings.push_back("its EEPROM could not be read (" + ctx.ErrorString() +
-                                   "), so CBUS2's mode is unknown");
-    } else {
-        const int chip = ctx.ChipType();
-        const int ioMode = chip == kFtdiChipR ? kCbusIoModeR : chip == kFtdiChip230X ? kCbusIoModeX : -1;
-        if (ioMode >= 0 && function != ioMode) listing.warnings.push_back(CbusNote(function));
-    }
-    ctx.Close();
+    if (listing.access != AdapterAccess::Free) listing.openStatus = FT_DEVICE_NOT_OPENED;
     return listing;
 }
 

@@ -38,9 +38,9 @@ public:
     ~LibftdiDriver() override;
 
     std::string Name() const override { return "libftdi"; }
-    // Every bridge found. Adapters with one of our descriptions are opened briefly to
-    // read their EEPROM (a warning when CBUS2 is not in I/O mode); when one cannot be
-    // opened, a warning says why. Other bridges are not opened.
+    // Every bridge found, from the system's record of each: none is opened or claimed.
+    // One that another program has claimed is "in use", one this user may not open
+    // "no permission", each with a warning saying what to do.
     std::vector<AdapterListing> ListAdapters() override;
 
     FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override;
@@ -71,7 +71,7 @@ private:
     // Every bridge under our product ids with its strings, read through a second
     // context; FT_OK or the status the failed enumeration maps to.
     FtStatus Scan(FtdiContext& ctx, std::vector<FoundDevice>& found);
-    AdapterListing ListOne(FtdiContext& ctx, const FoundDevice& device);
+    static AdapterListing ListOne(const FoundDevice& device);
 
     std::unique_ptr<LibftdiApi> api_;
     std::vector<std::unique_ptr<Port>> ports_;

@@ -26,29 +26,52 @@ std::string ReadFirstLine(const std::filesystem::path& path) {
     return line;
 }
 
-// The kernel keeps every device's strings in sysfs, readable by anyone, so a device
-// this user may not open can still be recognised by its product string.
-bool ReadSysfsStrings(libusb_device* device, UsbDeviceStrings& out) {
+// The device's folder in sysfs, found by its bus and address; empty when none is.
+std::filesystem::path SysfsFolder(libusb_device* device) {
     const int bus = libusb_get_bus_number(device);
     const int address = libusb_get_device_address(device);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/sys/bus/usb/devices", ec)) {
         const auto& dir = entry.path();
-        if (ReadFirstLine(dir / "busnum") != std::to_string(bus) ||
-            ReadFirstLine(dir / "devnum") != std::to_string(address)) {
-            continue;
+        if (ReadFirstLine(dir / "busnum") == std::to_string(bus) &&
+            ReadFirstLine(dir / "devnum") == std::to_string(address)) {
+            return dir;
         }
-        out.product = ReadFirstLine(dir / "product");
-        out.serial = ReadFirstLine(dir / "serial");
-        std::array<char, 32> node{};
-        std::snprintf(node.data(), node.size(), "/dev/bus/usb/%03d/%03d", bus, address);
-        out.permissionDenied = ::access(node.data(), R_OK | W_OK) != 0 && errno == EACCES;
-        return true;
+    }
+    return {};
+}
+
+// The kernel keeps every device's strings in sysfs, readable by anyone without opening
+// the device, so even one this user may not open is recognised by its product string.
+bool ReadSysfsStrings(libusb_device* device, UsbDeviceStrings& out) {
+    const auto dir = SysfsFolder(device);
+    if (dir.empty()) return false;
+    out.product = ReadFirstLine(dir / "product");
+    out.serial = ReadFirstLine(dir / "serial");
+    std::array<char, 32> node{};
+    std::snprintf(node.data(), node.size(), "/dev/bus/usb/%03d/%03d", libusb_get_bus_number(device),
+                  libusb_get_device_address(device));
+    out.permissionDenied = ::access(node.data(), R_OK | W_OK) != 0 && errno == EACCES;
+    return true;
+}
+
+// A program that claimed an interface through libusb has it bound to the kernel's
+// usbfs driver; the serial driver (ftdi_sio) is detached by an open, so it holds nothing.
+bool ClaimedElsewhere(libusb_device* device) {
+    const auto dir = SysfsFolder(device);
+    if (dir.empty()) return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const auto name = entry.path().filename().string();
+        if (name.rfind(dir.filename().string() + ":", 0) != 0) continue;  // an interface folder, "1-1:1.0"
+        const auto driver = std::filesystem::read_symlink(entry.path() / "driver", ec);
+        if (!ec && driver.filename() == "usbfs") return true;
     }
     return false;
 }
 #else
 bool ReadSysfsStrings(libusb_device*, UsbDeviceStrings&) { return false; }
+bool ClaimedElsewhere(libusb_device*) { return false; }
 #endif
 
 libusb_device* AsDevice(UsbDeviceToken token) {
@@ -74,14 +97,15 @@ public:
     }
 
     int GetStrings(UsbDeviceToken device, UsbDeviceStrings& out) override {
+        out.claimed = ClaimedElsewhere(AsDevice(device));
+        // The system's record needs no open at all; the device is asked only without one.
+        if (ReadSysfsStrings(AsDevice(device), out) && !out.product.empty()) return 0;
         std::array<char, 256> product{}, serial{};
         const int result = ftdi_usb_get_strings(ctx_, AsDevice(device), nullptr, 0, product.data(),
                                                 product.size(), serial.data(), serial.size());
         if (result == 0) {
             out.product = product.data();
             out.serial = serial.data();
-        } else if (result == kFtdiStringsCannotOpen) {
-            ReadSysfsStrings(AsDevice(device), out);
         }
         return result;
     }
@@ -114,14 +138,6 @@ public:
     int FlushReceive() override { return ftdi_tciflush(ctx_); }
     int FlushTransmit() override { return ftdi_tcoflush(ctx_); }
     int FlushBoth() override { return ftdi_tcioflush(ctx_); }
-    int ReadEeprom() override {
-        const int result = ftdi_read_eeprom(ctx_);
-        return result < 0 ? result : ftdi_eeprom_decode(ctx_, 0);
-    }
-    int GetCbusFunction(int pin, int& function) override {
-        return ftdi_get_eeprom_value(ctx_, static_cast<ftdi_eeprom_value>(CBUS_FUNCTION_0 + pin), &function);
-    }
-    int ChipType() const override { return static_cast<int>(ctx_->type); }
     std::string ErrorString() const override {
         const char* text = ftdi_get_error_string(ctx_);
         return text != nullptr ? text : "";

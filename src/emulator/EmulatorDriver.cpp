@@ -59,9 +59,10 @@ EmulatorDriver::EmulatorDriver(EmulatorSetup setup)
     // Every emulator of the process counts its plug-ins from the first one's start.
     if (!setup_.plugClock) setup_.plugClock = SinceFirstEmulator;
     setup_.plugClock();
-    for (const auto kind : setup_.adapters) {
+    for (std::size_t i = 0; i < setup_.adapters.size(); ++i) {
         adapters_.push_back(std::make_unique<Adapter>());
-        adapters_.back()->kind = kind;
+        adapters_.back()->kind = setup_.adapters[i];
+        if (i < setup_.adapterAccess.size()) adapters_.back()->access = setup_.adapterAccess[i];
     }
     for (std::size_t i = 0; !setup_.units.empty() && i < adapters_.size(); ++i) {
         const auto& specs = setup_.units.size() == 1 ? setup_.units.front() : setup_.units.at(i);
@@ -80,7 +81,11 @@ std::vector<UnitSnapshot> EmulatorDriver::Units(std::size_t index) const {
     return index < lines_.size() ? lines_[index].Snapshots() : std::vector<UnitSnapshot>{};
 }
 
-EmulatorDriver::~EmulatorDriver() = default;
+// A run that called the driver and never closed an adapter (an open that failed) still
+// leaves its record: it shows what was asked. A run that called nothing leaves none.
+EmulatorDriver::~EmulatorDriver() {
+    if (!closeFilesWritten_ && !calls_.empty() && !setup_.callsPath.empty()) WriteCallRecord();
+}
 
 std::optional<std::size_t> EmulatorDriver::PlugSpanOf(std::size_t index) const {
     const auto plan = setup_.plugs.find(index);
@@ -100,8 +105,9 @@ std::vector<AdapterListing> EmulatorDriver::ListAdapters() {
     for (std::size_t i = 0; i < adapters_.size(); ++i) {
         const Adapter& a = *adapters_[i];
         if (a.unplugged || !PlugSpanOf(i)) continue;
+        const AdapterAccess access = a.open ? AdapterAccess::InUse : a.access;
         listing.push_back({std::string(DescriptionOf(a.kind)), SerialOf(i),
-                           a.open ? FT_DEVICE_NOT_OPENED : FT_OK, {}});
+                           access == AdapterAccess::Free ? FT_OK : FT_DEVICE_NOT_OPENED, {}, access});
     }
     return listing;
 }
@@ -176,7 +182,7 @@ FtStatus EmulatorDriver::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandl
         const std::string name = flags == FT_OPEN_BY_SERIAL_NUMBER ? SerialOf(i) : std::string(DescriptionOf(a->kind));
         const auto plugSpan = PlugSpanOf(i);
         if (a->unplugged || !plugSpan || name != arg) continue;
-        if (a->open) return Finish(call, FT_DEVICE_NOT_OPENED);
+        if (a->open || a->access != AdapterAccess::Free) return Finish(call, FT_DEVICE_NOT_OPENED);
         const AdapterKindCode kind = a->kind;
         *a = Adapter{};
         a->kind = kind;
@@ -446,19 +452,23 @@ void EmulatorDriver::WaitUntil(nanoseconds target) {
     SleepUntil(wallStart_ + now_);
 }
 
+std::string EmulatorDriver::WriteCallRecord() const {
+    std::ostringstream record;
+    for (const auto& call : calls_) record << call << '\n';
+    const std::string text = record.str();
+    return files::ReplaceFileWhole(setup_.callsPath, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
 void EmulatorDriver::WriteCloseFiles() {
     closeFailure_.clear();
+    closeFilesWritten_ = true;
     if (!setup_.dumpPath.empty()) {
         if (const auto why = files::ReplaceFileWhole(setup_.dumpPath, device_.Memory()); !why.empty()) {
             closeFailure_ = "cannot write the memory dump to " + setup_.dumpPath + ": " + why;
         }
     }
     if (!setup_.callsPath.empty()) {
-        std::ostringstream record;
-        for (const auto& call : calls_) record << call << '\n';
-        const std::string text = record.str();
-        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        if (const auto why = files::ReplaceFileWhole(setup_.callsPath, bytes); !why.empty() && closeFailure_.empty()) {
+        if (const auto why = WriteCallRecord(); !why.empty() && closeFailure_.empty()) {
             closeFailure_ = "cannot write the call record to " + setup_.callsPath + ": " + why;
         }
     }

@@ -11,12 +11,14 @@
 // virtual clock, so nothing ever sleeps; at speed real the clock follows the wall
 // clock and a wait really waits.
 //
-// Every driver call is recorded with its values. An unplugged adapter (fault
-// disconnect@N) fails every call on its handle with FT_IO_ERROR except FT_Close,
-// which releases the handle with FT_OK; it no longer opens (FT_DEVICE_NOT_FOUND) and
-// is no longer listed. An adapter that plug= pulls out does the same until it is
-// plugged in again; then it is listed again, and opens anew once the dead handle was
-// closed.
+// Every driver call is recorded with its values. An adapter the set-up marks busy or
+// denied is listed as such and never opens (FT_DEVICE_NOT_OPENED). The call record
+// (calls=PATH) is written at each close, or when the driver goes after calls without
+// a close. An unplugged adapter (fault disconnect@N) fails every call on its handle
+// with FT_IO_ERROR except FT_Close, which releases the handle with FT_OK; it no longer
+// opens (FT_DEVICE_NOT_FOUND) and is no longer listed. An adapter that plug= pulls out
+// does the same until it is plugged in again; then it is listed again, and opens anew
+// once the dead handle was closed.
 
 #include <chrono>
 #include <cstdint>
@@ -135,6 +137,7 @@ private:
     };
     struct Adapter {
         AdapterKindCode kind;
+        AdapterAccess access = AdapterAccess::Free;  // not Free: it never opens
         bool open = false;
         bool unplugged = false;
         std::uint32_t baud = 9600;
@@ -168,6 +171,8 @@ private:
     void WaitUntil(std::chrono::nanoseconds target);
     // Writes the memory dump and the call record the set-up asks for.
     void WriteCloseFiles();
+    // Writes the record of driver calls to calls=PATH; empty, or why it could not.
+    std::string WriteCallRecord() const;
     void RaiseScriptedSignals(std::uint32_t firstExchange, std::uint32_t lastExchange);
 
     EmulatorSetup setup_;
@@ -186,6 +191,7 @@ private:
     std::string closeFailure_;
     bool recordWaits_ = false;
     std::vector<std::chrono::nanoseconds> waits_;
+    bool closeFilesWritten_ = false;
 };
 
 // Builds an emulator from its text form; nullptr and a one-line message naming the

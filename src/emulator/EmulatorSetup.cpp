@@ -17,11 +17,41 @@ std::optional<std::uint8_t> ParseByte(std::string_view value) {
     return static_cast<std::uint8_t>(*n);
 }
 
+std::optional<AdapterAccess> AccessByName(std::string_view name) {
+    if (name == "busy") return AdapterAccess::InUse;
+    if (name == "denied") return AdapterAccess::NoPermission;
+    return std::nullopt;
+}
+
 std::optional<AdapterKindCode> AdapterByName(std::string_view name) {
     if (name == "programmer") return kDeviceProgrammer;
     if (name == "telemetry") return kTelemetryStation;
     if (name == "serial") return kSerialLink;
     return std::nullopt;
+}
+
+// "programmer+serial:busy+telemetry:denied": the adapters attached, in order, each
+// free, in use by another program (busy) or not to be opened by this user (denied).
+bool ParseAdapters(std::string_view value, SetupText& parsed, std::string& why) {
+    std::vector<AdapterKindCode> kinds;
+    std::vector<AdapterAccess> access;
+    if (value != "none") {
+        for (const auto item : text::Split(value, '+')) {
+            const auto colon = item.find(':');
+            const auto kind = AdapterByName(item.substr(0, colon));
+            const auto state = colon == std::string_view::npos ? std::optional(AdapterAccess::Free)
+                                                               : AccessByName(item.substr(colon + 1));
+            if (!kind || !state) {
+                why = "expected programmer, telemetry, serial (each optionally :busy or :denied, joined with +) or none";
+                return false;
+            }
+            kinds.push_back(*kind);
+            access.push_back(*state);
+        }
+    }
+    parsed.adapters = std::move(kinds);
+    parsed.adapterAccess = std::move(access);
+    return true;
 }
 
 // Reads one value into `parsed`; false and the reason otherwise.
@@ -69,21 +99,7 @@ bool ParseValue(std::string_view key, std::string_view value, SetupText& parsed,
         else why = "expected word or byte";
         return parsed.addressing.has_value();
     }
-    if (key == "adapter") {
-        std::vector<AdapterKindCode> kinds;
-        if (value != "none") {
-            for (const auto name : text::Split(value, '+')) {
-                const auto kind = AdapterByName(name);
-                if (!kind) {
-                    why = "expected programmer, telemetry, serial (joined with +) or none";
-                    return false;
-                }
-                kinds.push_back(*kind);
-            }
-        }
-        parsed.adapters = std::move(kinds);
-        return true;
-    }
+    if (key == "adapter") return ParseAdapters(value, parsed, why);
     if (key == "speed") {
         if (value == "instant") parsed.speed = EmulatorSpeed::Instant;
         else if (value == "real") parsed.speed = EmulatorSpeed::RealTime;
@@ -170,6 +186,7 @@ EmulatorSetup BuildSetup(const SetupText& t, EmulatorSpeed defaultSpeed) {
     if (identityChanged) StoreIdentity(d);
 
     if (t.adapters) setup.adapters = *t.adapters;
+    setup.adapterAccess = t.adapterAccess;
     setup.speed = t.speed.value_or(defaultSpeed);
     setup.seed = t.seed;
     setup.faults = t.faults;

@@ -30,6 +30,7 @@ struct SetupText {
     std::optional<std::uint32_t> words;
     std::optional<Addressing> addressing;
     std::optional<std::vector<AdapterKindCode>> adapters;  // empty: none attached
+    std::vector<AdapterAccess> adapterAccess;              // one per adapter, as written
     std::optional<EmulatorSpeed> speed;
     std::uint64_t seed = 1;
     FaultScript faults;
@@ -43,6 +44,8 @@ struct SetupText {
 struct EmulatorSetup {
     DeviceConfig device;
     std::vector<AdapterKindCode> adapters{kDeviceProgrammer};  // attached, in this order
+    // Whether each may be opened (kind:busy, kind:denied); missing entries are free.
+    std::vector<AdapterAccess> adapterAccess;
     EmulatorSpeed speed = EmulatorSpeed::Instant;
     std::uint64_t seed = 1;
     FaultScript faults;

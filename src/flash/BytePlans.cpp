@@ -14,12 +14,16 @@ constexpr std::int32_t kWriteBlock = 64;
 constexpr auto kVerifyBlock = static_cast<std::int32_t>(protocol::kByteReadBytes);
 
 constexpr BytePlan kBytePlans[] = {
-    {106, 106, 3072, 8128, 8176, 10240},
-    {300, 302, 2048, 16320, 16368, 28672},
-    {107, 107, 3072, 16320, 16368, 26624},
+    {106, 106, 3072, 8128, 8176, 10240, FlashPlan106},
+    {300, 302, 2048, 16320, 16368, 28672, FlashPlan300},
+    {107, 107, 3072, 16320, 16368, 26624, FlashPlan107},
 };
 
 }  // namespace
+
+void FlashPlan106(Context& c) { RunBytePlan(c, kBytePlans[0]); }
+void FlashPlan300(Context& c) { RunBytePlan(c, kBytePlans[1]); }
+void FlashPlan107(Context& c) { RunBytePlan(c, kBytePlans[2]); }
 
 const BytePlan* FindBytePlan(int imageId) {
     const auto* plan = std::find_if(std::begin(kBytePlans), std::end(kBytePlans), [imageId](const BytePlan& p) {

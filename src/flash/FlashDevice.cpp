@@ -25,7 +25,7 @@ void FlashDevice(Context& c) {
     ShowFlashingScreen(c);
     if (const BytePlan* plan = FindBytePlan(s.FirmwareImageId)) {
         DecodeFirmwareImage(c);
-        if (s.OperationResult == 0) RunBytePlan(c, *plan);
+        if (s.OperationResult == 0) plan->procedure(c);
     } else if (s.FirmwareImageId == kPlan105Image) {
         FlashPlan105(c);
     } else {

@@ -129,15 +129,21 @@ bool PrepareWordDevice(Context& c, const LoaderVariant& loader) {
 
 }  // namespace
 
-// Words 3072 to 4092 run after the execute, and a hello shows the device answers;
-// then the purge and words 0 to 3068.
-void FlashDefaultWordPlan(Context& c) {
-    c.screen.SetProgressMax(kDefaultPlanMax);
-    if (!PrepareWordDevice(c, kLoaderA) || !FlashRange(c, kUpperRange)) return;
-    if (!Executed(c) || protocol::Hello(c, FlashExchange) != Reply::Ok)
-        return ReportFlashFailure(c, kCorruptionPossible);
+void FlashUpperRange(Context& c) {
+    if (!FlashRange(c, kUpperRange)) return;
+    if (!Executed(c) || protocol::Hello(c, FlashExchange) != Reply::Ok) ReportFlashFailure(c, kCorruptionPossible);
+}
+
+void FlashLowerRange(Context& c) {
     protocol::Purge(c);  // not tested
     FlashRange(c, kLowerRange);
+}
+
+void FlashDefaultWordPlan(Context& c) {
+    c.screen.SetProgressMax(kDefaultPlanMax);
+    if (!PrepareWordDevice(c, kLoaderA)) return;
+    FlashUpperRange(c);
+    if (c.state.OperationResult == 0) FlashLowerRange(c);
 }
 
 void FlashPlan105(Context& c) {

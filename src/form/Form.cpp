@@ -31,8 +31,8 @@ bool Form::Form_Load() {
     if (claim.outcome == InstanceClaim::Outcome::Unusable) {
         view_.WriteNote(executableName_ + ": " + claim.problem + "; starting without the check for a running copy");
     }
-    idlePrompt_ = kIdlePrompt;
-    view_.SetStatusText(idlePrompt_);
+    IdlePrompt = kIdlePrompt;
+    view_.SetStatusText(IdlePrompt);
     view_.SetCaption(WindowCaption(context_.driver.IsEmulated()));
 
     if (adapterSerial_.empty()) {
@@ -141,7 +141,7 @@ void Form::ShowIdleScreen() {
     SetButtonVisible(kAbortFlash, false);
     SetButtonVisible(kOk, false);
     SetProgressVisible(false);
-    SetStatusText(idlePrompt_);
+    SetStatusText(IdlePrompt);
     SetDeviceName("");
 }
 

@@ -70,7 +70,7 @@ private:
     InstanceGuard& instance_;
     std::string executableName_;
     std::string adapterSerial_;
-    std::string idlePrompt_;
+    std::string IdlePrompt;
 
     bool busy_ = false;        // inside Button_Click's identification or flash
     bool flashing_ = false;

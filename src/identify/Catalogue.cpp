@@ -7,7 +7,7 @@ namespace vt {
 namespace {
 
 // clang-format off
-constexpr std::array<CatalogueRow, 31> kRows{{
+constexpr std::array<CatalogueRow, 31> DeviceCatalogue{{
 //   key  name        picture image words  end-of-memory version
     {  0, "Unit A01", 101,    102,  4096, false},
     {  1, "Unit A02", 102,    100,  4096, false},
@@ -46,8 +46,8 @@ constexpr std::array<CatalogueRow, 31> kRows{{
 }  // namespace
 
 std::optional<CatalogueRow> FindCatalogueRow(std::uint8_t key) {
-    const auto* row = std::find_if(kRows.begin(), kRows.end(), [key](const CatalogueRow& r) { return r.key == key; });
-    if (row == kRows.end()) return std::nullopt;
+    const auto* row = std::find_if(DeviceCatalogue.begin(), DeviceCatalogue.end(), [key](const CatalogueRow& r) { return r.key == key; });
+    if (row == DeviceCatalogue.end()) return std::nullopt;
     return *row;
 }
 
@@ -56,6 +56,6 @@ bool IsByteAddressed(std::uint8_t key) {
     return row && row->versionAtEndOfMemory;
 }
 
-std::span<const CatalogueRow> CatalogueRows() { return kRows; }
+std::span<const CatalogueRow> CatalogueRows() { return DeviceCatalogue; }
 
 }  // namespace vt

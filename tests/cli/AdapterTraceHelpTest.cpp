@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/CliFixture.h"
 #include "cli/CliProcess.h"
 #include "cli/ProgressText.h"
 
@@ -53,23 +54,69 @@ INSTANTIATE_TEST_SUITE_P(
         AdapterCase{"OneFound", "serial", "EMU1", 0,
                     "serial link \"Vantorelle Serial Link\", serial EMU1, backend emulator (emulated adapter)"},
         AdapterCase{"OneMissing", "serial", "EMU2", 3,
-                    "no adapter with serial \"EMU2\" is attached; attached: EMU1 (serial link)", "plug in"},
+                    "no adapter with serial \"EMU2\" is attached; attached: EMU1 (serial link)", "--adapter SERIAL"},
         AdapterCase{"TwoFound", "programmer+telemetry", "EMU2", 0,
                     "telemetry station \"Vantorelle Telemetry Station\", serial EMU2, backend emulator (emulated adapter)"},
         AdapterCase{"TwoMissing", "programmer+telemetry", "A1B2", 3,
                     "no adapter with serial \"A1B2\" is attached; attached: EMU1 (device programmer), EMU2 (telemetry station)",
-                    "plug in"},
+                    "--adapter SERIAL"},
         AdapterCase{"ThreeFound", "programmer+programmer+serial", "EMU2", 0,
                     "device programmer \"Vantorelle Device Programmer\", serial EMU2, backend emulator (emulated adapter)"},
-        AdapterCase{"ThreeMissing", "programmer+programmer+serial", "EMU4", 3,
+        AdapterCase{"ThreeMissing", "programmer+programmer:busy+serial", "EMU4", 3,
                     "no adapter with serial \"EMU4\" is attached; attached: EMU1 (device programmer), "
-                    "EMU2 (device programmer), EMU3 (serial link)", "plug in"},
+                    "EMU2 (device programmer, in use), EMU3 (serial link)", "--adapter SERIAL"},
         AdapterCase{"NoneAttached", "none", "EMU1", 3, "no adapter with serial \"EMU1\" is attached; attached: none",
                     "plug in"},
-        // Held by another program or not permitted: the advice is about permission, not the cable.
+        // What the user typed comes back escaped, never as a terminal's control sequence.
+        AdapterCase{"ControlCharacters", "serial", "E\x1b[2J\n", 3,
+                    "no adapter with serial \"E\\x1B[2J\\x0A\" is attached; attached: EMU1 (serial link)",
+                    "--adapter SERIAL"},
+        // Held by another program or not permitted, as the backend's list says: the
+        // advice is about that, not the cable, and the adapter is not even tried.
+        AdapterCase{"InUse", "programmer+serial:busy", "EMU2", 3,
+                    "the serial link EMU2 is attached, in use by another program", "another program holds"},
+        AdapterCase{"NoPermission", "serial:denied", "EMU1", 3,
+                    "the serial link EMU1 is attached, no permission: install the udev rule", "udev rule"},
+        // Listed as free, and the open fails all the same.
         AdapterCase{"Busy", "programmer,faults=fail@FT_OpenEx:3", "EMU1", 3,
-                    "the adapter with serial \"EMU1\" is attached but cannot be opened", "udev rule"}),
+                    "the device programmer EMU1 is attached, cannot be opened", "udev rule"}),
     [](const auto& info) { return info.param.name; });
+
+// Several adapters and no --adapter: which one holds the unit is not known, so every
+// device command refuses before it opens any, names each adapter and the line to use.
+// One adapter, or one named (by the option or VANTORELLE_ADAPTER), goes ahead.
+TEST(CliAdapter, SeveralAttachedWithoutAChoiceAreRefusedBeforeAnyIsOpened) {
+    const std::string three = "adapter=programmer+serial+telemetry";
+    const auto backup = ScratchFile("ambiguous-backup.bin").string();
+    const std::vector<std::vector<std::string>> commands{
+        {"identify"}, {"flash", "--yes"}, {"read", backup}, {"verify"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front());
+        const auto calls = ScratchFile("ambiguous-calls.txt");
+        auto args = command;
+        args.push_back("--emulate=device=16," + three + ",calls=" + calls.string());
+        const auto run = RunCli(args);
+        EXPECT_EQ(run.exitStatus, 2) << run.err;
+        EXPECT_THAT(run.ErrLines(), Contains("vantorelle-cli: several adapters are attached: EMU1 (device programmer), "
+                                             "EMU2 (serial link), EMU3 (telemetry station); nothing was opened. Choose "
+                                             "one: vantorelle-cli " + command.front() + " --adapter EMU1"));
+        ASSERT_FALSE(run.ErrLines().empty());
+        EXPECT_THAT(run.ErrLines().back(), HasSubstr("never guesses"));
+        EXPECT_FALSE(std::filesystem::exists(calls)) << "the driver was called";
+        EXPECT_FALSE(std::filesystem::exists(backup));
+    }
+    const std::string oneDevice = "--emulate=device=16," + three;
+    EXPECT_EQ(RunCli({"identify", "--adapter", "EMU3", oneDevice}).exitStatus, 0);
+    CliRunOptions fromEnvironment;
+    fromEnvironment.environment = {"VANTORELLE_ADAPTER=EMU2"};
+    const auto chosen = RunCli({"identify", oneDevice}, fromEnvironment);
+    ASSERT_EQ(chosen.exitStatus, 0) << chosen.err;
+    EXPECT_THAT(chosen.OutLines().front(), HasSubstr("serial EMU2"));
+    // The option wins over the environment.
+    EXPECT_THAT(RunCli({"identify", "--adapter=EMU3", oneDevice}, fromEnvironment).OutLines().front(),
+                HasSubstr("serial EMU3"));
+    EXPECT_EQ(RunCli({"identify", "--emulate=device=16,adapter=serial"}).exitStatus, 0);
+}
 
 // The JSON identification names the adapter and marks the emulated session.
 TEST(CliAdapter, JsonIdentificationCarriesTheAdapter) {

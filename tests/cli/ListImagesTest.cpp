@@ -69,6 +69,32 @@ TEST(CliList, JsonGivesOneEventPerAdapterKind) {
                             {"device programmer", false}, {"telemetry station", false}, {"serial link", true}}));
 }
 
+// An adapter that cannot be opened is listed as such from the backend's list, without
+// opening any, in the same words a device command uses for it.
+TEST(CliList, SaysWhatHoldsAnAdapterAsTheDeviceCommandsDo) {
+    const auto calls = ScratchFile("list-calls.txt");
+    const std::string emulate = "--emulate=adapter=programmer:busy+serial:denied+telemetry,calls=" + calls.string();
+    const auto run = RunCli({"list", emulate});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("attached, serial EMU1, in use by another program"));
+    EXPECT_THAT(run.out, HasSubstr("attached, serial EMU2, no permission: install the udev rule"));
+    EXPECT_THAT(run.OutLines(), Contains(HasSubstr("attached, serial EMU3")));
+    EXPECT_FALSE(std::filesystem::exists(calls)) << "list called the driver";
+
+    std::map<std::string, std::string> access;
+    for (const auto& line : RunCli({"list", "--json", emulate}).OutLines()) {
+        const auto event = nlohmann::json::parse(line);
+        if (event["event"] != "adapter") continue;
+        for (const auto& found : event["found"]) access[found["serial"]] = found["access"];
+    }
+    EXPECT_EQ(access, (std::map<std::string, std::string>{{"EMU1", "inUse"}, {"EMU2", "noPermission"}, {"EMU3", "free"}}));
+
+    // The device commands say the same, and do not even try to open it.
+    EXPECT_THAT(RunCli({"identify", "--adapter=EMU1", emulate}).err, HasSubstr("in use by another program"));
+    EXPECT_THAT(RunCli({"identify", "--adapter=EMU2", emulate}).err, HasSubstr("no permission: install the udev rule"));
+    EXPECT_FALSE(std::filesystem::exists(calls)) << "an adapter that cannot be opened was tried";
+}
+
 // Every image a catalogue row names is listed with its keys, its decoded size and
 // the version a device identified against it would be offered.
 TEST(CliImages, DescribesEveryImageTheCatalogueNames) {

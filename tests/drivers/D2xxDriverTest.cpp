@@ -289,6 +289,25 @@ TEST(D2xxThroughTheLink, OpensBySerialAndReadsTheWholeDevice) {
     }
 }
 
+// With the device-information calls the list comes from the library's device list:
+// an adapter open elsewhere is "in use" by its flags, and none is opened to look.
+TEST(D2xxList, TellsInUseFromTheFlagsAndOpensNone) {
+    const auto calls = std::filesystem::temp_directory_path() / "d2xx-list-calls.txt";
+    std::filesystem::remove(calls);
+    ScopedEnv library("VANTORELLE_D2XX_LIBRARY", VT_STANDIN_PATH);
+    ScopedEnv setup("VANTORELLE_STANDIN_SETUP", "adapter=programmer:busy+serial,calls=" + calls.string());
+    std::string error;
+    const auto driver = CreateD2xxDriver(error);
+    ASSERT_NE(driver, nullptr) << error;
+    const auto list = driver->ListAdapters();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].access, AdapterAccess::InUse);
+    EXPECT_EQ(list[0].openStatus, FT_DEVICE_NOT_OPENED);
+    EXPECT_EQ(list[1].access, AdapterAccess::Free);
+    EXPECT_EQ(list[1].openStatus, FT_OK);
+    EXPECT_FALSE(std::filesystem::exists(calls)) << "an adapter was opened to list it";
+}
+
 // list names each adapter's serial when the library has the device-information calls,
 // and says it cannot when it lacks them.
 TEST(D2xxList, ShowsSerialsOrSaysTheLibraryCannot) {

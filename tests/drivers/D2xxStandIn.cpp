@@ -110,7 +110,7 @@ VT_STANDIN_EXPORT Status FT_GetDeviceInfoDetail(std::uint32_t index, std::uint32
                                                 void* description, void** handle) {
     if (index >= deviceList.size()) return vt::FT_DEVICE_NOT_FOUND;
     const auto& entry = deviceList[index];
-    *flags = entry.openStatus == vt::FT_DEVICE_NOT_OPENED ? 1 : 0;
+    *flags = entry.access == vt::AdapterAccess::InUse ? 1 : 0;  // the library knows "open", not why
     *type = 5;  // an FT232R
     *id = 0x04036001;
     *location = index + 1;

@@ -38,9 +38,8 @@ struct FakeChip {
     int stringsResult = 0;          // -4: libusb cannot open it
     bool productFromSystem = false;  // with -4: the system still reports its strings
     bool permissionDenied = false;
+    bool claimed = false;  // another program holds one of its interfaces
     int openResult = 0;
-    int chipType = kFtdiChipR;
-    int cbus2 = kCbusIoModeR;
     // libftdi result codes to return instead of 0, by call name ("SetBaudrate", ...).
     std::map<std::string, int> fail;
     std::deque<ReadStep> reads;  // when empty, a read waits out its USB time-out
@@ -103,6 +102,7 @@ public:
             out.serial = chip.serial;
             out.permissionDenied = chip.permissionDenied;
         }
+        out.claimed = chip.claimed;
         return chip.stringsResult;
     }
     int OpenDevice(UsbDeviceToken device) override {
@@ -193,12 +193,6 @@ public:
     int FlushReceive() override { return Flush("receive"); }
     int FlushTransmit() override { return Flush("transmit"); }
     int FlushBoth() override { return Flush("both"); }
-    int ReadEeprom() override { return Fails("ReadEeprom"); }
-    int GetCbusFunction(int pin, int& function) override {
-        function = pin == 2 ? chip_->cbus2 : 0;
-        return 0;
-    }
-    int ChipType() const override { return chip_ != nullptr ? chip_->chipType : 0; }
     std::string ErrorString() const override { return "fake libftdi error"; }
 
 private:

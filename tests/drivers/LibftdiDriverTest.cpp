@@ -370,19 +370,21 @@ TEST(LibftdiStatus, ClosedHandleIsInvalid) {
     EXPECT_FALSE(bus.chips[0].open);
 }
 
-TEST(LibftdiList, WarnsAboutCbus2AndPermissionsAndLeavesOtherBridgesAlone) {
+// The list comes from what the system tells about each bridge: none is opened, so a
+// bridge another program is about to use is never taken from it.
+TEST(LibftdiList, TellsInUseAndPermissionFromTheSystemWithoutOpeningAny) {
     // Listed in scan order: the FT232R product id first, then FT-X.
     FakeBus bus;
-    FakeChip& ledOnCbus2 = bus.Add("Vantorelle Telemetry Station", 0x6015);
-    ledOnCbus2.chipType = kFtdiChip230X;
-    ledOnCbus2.cbus2 = 1;  // TXLED
+    bus.Add("Vantorelle Telemetry Station", 0x6015);
     bus.Add(kProgrammer).serial = "VT01";
     FakeChip& locked = bus.Add(kSerialLink);
     locked.stringsResult = kFtdiStringsCannotOpen;
     locked.productFromSystem = true;
     locked.permissionDenied = true;
-    bus.Add(kProgrammer).openResult = -5;
-    FakeChip& foreign = bus.Add("FT232R USB UART");
+    FakeChip& held = bus.Add(kProgrammer);
+    held.claimed = true;
+    held.openResult = -5;
+    bus.Add("FT232R USB UART");
     auto driver = MakeDriver(bus);
 
     const auto list = driver->ListAdapters();
@@ -390,26 +392,24 @@ TEST(LibftdiList, WarnsAboutCbus2AndPermissionsAndLeavesOtherBridgesAlone) {
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0].description, kProgrammer);
     EXPECT_EQ(list[0].serial, "VT01");
+    EXPECT_EQ(list[0].access, AdapterAccess::Free);
     EXPECT_EQ(list[0].openStatus, FT_OK);
     EXPECT_TRUE(list[0].warnings.empty());
 
     EXPECT_EQ(list[1].description, kSerialLink);
+    EXPECT_EQ(list[1].access, AdapterAccess::NoPermission);
     EXPECT_EQ(list[1].openStatus, FT_DEVICE_NOT_OPENED);
     ASSERT_EQ(list[1].warnings.size(), 1u);
     EXPECT_THAT(list[1].warnings[0], HasSubstr(std::string(kUdevRulesFile)));
 
+    EXPECT_EQ(list[2].access, AdapterAccess::InUse);
     EXPECT_EQ(list[2].openStatus, FT_DEVICE_NOT_OPENED);
     EXPECT_EQ(list[2].warnings, std::vector<std::string>{BusyNote()});
 
     EXPECT_EQ(list[3].description, "FT232R USB UART");
-    EXPECT_TRUE(list[3].warnings.empty());
-    EXPECT_EQ(foreign.opens, 0);
-
     EXPECT_EQ(list[4].description, "Vantorelle Telemetry Station");
-    EXPECT_EQ(list[4].openStatus, FT_OK);
-    ASSERT_EQ(list[4].warnings.size(), 1u);
-    EXPECT_THAT(list[4].warnings[0], HasSubstr("CBUS2"));
-    for (const FakeChip& chip : bus.chips) EXPECT_FALSE(chip.open);
+    EXPECT_EQ(list[4].access, AdapterAccess::Free);
+    for (const FakeChip& chip : bus.chips) EXPECT_EQ(chip.opens, 0) << chip.product;
 }
 
 }  // namespace

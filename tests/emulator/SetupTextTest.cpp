@@ -19,6 +19,7 @@ TEST(SetupText, RejectsBadPairsNamingThem) {
         {"adapter=usb", "adapter=usb"},
         {"foo=1", "foo=1"},
         {"device=1,adapter=programmer+usb", "adapter=programmer+usb"},
+        {"adapter=serial:gone", "adapter=serial:gone"},
         {"cpu=0x100", "cpu=0x100"},
         {"installed=2.4", "installed=2.4"},
         {"if=32:", "if=32:"},
@@ -64,7 +65,7 @@ const std::map<std::uint32_t, int> kRaisedSignals{{7, SIGTERM}, {8, SIGSTOP}};
 TEST(SetupText, ReadsEveryKey) {
     std::string error;
     const auto setup = ParseEmulatorSetup(
-        " type=0x45, cpu=13,installed=0x23,if=31:207,adapter=serial+programmer,speed=real,seed=0x10,"
+        " type=0x45, cpu=13,installed=0x23,if=31:207,adapter=serial+programmer:busy,speed=real,seed=0x10,"
         "words=8192,addressing=byte,dump=/tmp/memory.bin,calls=/tmp/calls.txt,"
         "faults=noreply@2;refuse@4-5;disconnect@9;random@0.25:short+echo" + kSignalFaults, EmulatorSpeed::Instant,
         error);
@@ -79,6 +80,7 @@ TEST(SetupText, ReadsEveryKey) {
     EXPECT_EQ(d.memory.size(), 16384u);
     EXPECT_EQ(d.addressing, Addressing::Byte);
     EXPECT_EQ(setup->adapters, (std::vector<AdapterKindCode>{kSerialLink, kDeviceProgrammer}));
+    EXPECT_EQ(setup->adapterAccess, (std::vector<AdapterAccess>{AdapterAccess::Free, AdapterAccess::InUse}));
     EXPECT_EQ(setup->speed, EmulatorSpeed::RealTime);
     EXPECT_EQ(setup->seed, 16u);
     EXPECT_EQ(setup->dumpPath, "/tmp/memory.bin");

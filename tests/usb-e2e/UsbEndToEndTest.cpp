@@ -97,6 +97,34 @@ TEST_F(UsbChip, OpensByExactDescriptionAndTellsNotFoundFromBusy) {
     EXPECT_EQ(backend.FT_Close(first), FT_OK);
 }
 
+// Listing reads what the system knows of the chip and sends it nothing: no vendor
+// request (reset, line settings, EEPROM read) reaches it, so a program about to use the
+// adapter finds it as it left it. Held open by another handle, it is listed "in use".
+TEST_F(UsbChip, ListingSendsTheChipNothingAndTellsWhenItIsHeld) {
+    UseDevice("device=1");
+    ChipTrace trace;
+    trace.Mark();
+    LibftdiDriver lister;
+    const auto free = lister.ListAdapters();
+    const auto chip = std::find_if(free.begin(), free.end(), [](const AdapterListing& l) { return l.description == kChip; });
+    ASSERT_NE(chip, free.end()) << "the chip is not listed";
+    EXPECT_EQ(chip->access, AdapterAccess::Free);
+    for (const auto& e : trace.SinceMark()) {
+        const bool vendorRequest = e.name == "handle_control" &&
+                                   (e.text.rfind("got control 0x40", 0) == 0 || e.text.rfind("got control 0xc0", 0) == 0);
+        EXPECT_FALSE(vendorRequest) << "listing sent the chip: " << e.text;
+    }
+
+    LibftdiDriver holder;
+    FtHandle held = nullptr;
+    ASSERT_EQ(holder.FT_OpenEx(kChip.c_str(), FT_OPEN_BY_DESCRIPTION, &held), FT_OK);
+    const auto busy = lister.ListAdapters();
+    const auto heldChip = std::find_if(busy.begin(), busy.end(), [](const AdapterListing& l) { return l.description == kChip; });
+    ASSERT_NE(heldChip, busy.end());
+    EXPECT_EQ(heldChip->access, AdapterAccess::InUse);
+    EXPECT_EQ(holder.FT_Close(held), FT_OK);
+}
+
 std::string Render(const ChipCall& call) {
     std::ostringstream out;
     out << call.name;

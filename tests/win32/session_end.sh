@@ -5,7 +5,8 @@
 # program as its OK would, with the same exit status: "Hardware Not Present" (1),
 # "already running" (1) and the missing D2XX driver's box (2); a running window
 # closes as its close box would: the adapter closed (the emulator writes its dump
-# then), status 0. Runs on the X display of the caller, with xwininfo.
+# then), status 0; and no copy holds the single-copy mutex afterwards. Runs on the X
+# display of the caller, with xwininfo.
 #   session_end.sh WINE UPDATER_EXE
 set -u
 wine=$1
@@ -77,4 +78,9 @@ else
     echo "FAIL: the first copy was ended without closing its adapter (no dump)"
     failures=$((failures + 1))
 fi
+# No copy holds the single-copy mutex any more: the next one opens its window.
+"$wine" "$updater" --emulate &
+pid=$!
+wait_for_window 'Firmware Updater v[0-9]' && end_session
+expect_status "a copy started after the session's end" $pid 0
 [ "$failures" -eq 0 ]
