@@ -293,6 +293,25 @@ TEST(Station, AUnitThatStaysAfterAFailureIsNotFlashedAgainUntilItWasTakenAway) {
     EXPECT_TRUE(run.Saw(StationEventKind::UnitStays, "EMU1"));
 }
 
+TEST(Station, TheLastUnitOfTheCountEndsItsAdapterWithoutAnotherHello) {
+    // The unit would stay for a day: the adapter must not wait for it to go.
+    cli::StationSettings settings;
+    settings.count = 1;
+    StationRun run;
+    RunStation(run, "units=12@600(stay@86400000)", settings);
+    ASSERT_EQ(run.log.records.size(), 1u);
+    EXPECT_TRUE(run.log.records[0].Success()) << run.log.records[0].result.text;
+    ASSERT_EQ(run.emulators.size(), 2u);  // the listing's, and the adapter's
+    const auto& calls = run.emulators[1]->Calls();
+    auto isWrite = [](const emu::RecordedCall& c) { return c.name == "FT_Write" && !c.data.empty(); };
+    const auto lastRequest = std::find_if(calls.rbegin(), calls.rend(), [&](const auto& c) {
+        return isWrite(c) && c.data[0] != 'Q';
+    });
+    ASSERT_NE(lastRequest, calls.rend());
+    EXPECT_TRUE(std::none_of(calls.rbegin(), lastRequest, isWrite)) << "a hello after the flash";
+    EXPECT_EQ(calls.back().name, "FT_Close");
+}
+
 TEST(Station, AUnitSwappedMidFlashIsNeverReportedOk) {
     // Taken away mid-flash, and the next one put in before the flash gave up: the
     // flash goes on into it, and each of the two holds part of the image.
