@@ -8,13 +8,9 @@
 namespace vt::cli {
 namespace {
 
-// The adapters of the three kinds the backend lists, without opening any; empty for a
-// backend that could only find them by opening them.
+// AttachedAdapters, or none for a backend that could only find them by opening them.
 std::vector<AdapterListing> ListedAdapters(AdapterDriver& driver) {
-    if (!driver.ListsWithoutOpening()) return {};
-    auto listings = driver.ListAdapters();
-    std::erase_if(listings, [](const AdapterListing& l) { return AdapterKindOf(l.description) == kNoAdapter; });
-    return listings;
+    return driver.ListsWithoutOpening() ? AttachedAdapters(driver) : std::vector<AdapterListing>{};
 }
 
 const AdapterListing* WithSerial(const std::vector<AdapterListing>& listings, const std::string& serial) {
@@ -31,11 +27,21 @@ std::string Named(const AdapterListing& listing) {
     return text + ")";
 }
 
+}  // namespace
+
+std::vector<AdapterListing> AttachedAdapters(AdapterDriver& driver) {
+    auto listings = driver.ListAdapters();
+    std::erase_if(listings, [](const AdapterListing& l) { return AdapterKindOf(l.description) == kNoAdapter; });
+    return listings;
+}
+
 std::string NamedList(const std::vector<AdapterListing>& listings) {
     std::string text;
     for (const auto& listing : listings) text += (text.empty() ? "" : ", ") + Named(listing);
     return text.empty() ? "none" : text;
 }
+
+namespace {
 
 // An attached adapter that the backend says cannot be opened, and why.
 Outcome Unopenable(const AdapterListing& listing) {

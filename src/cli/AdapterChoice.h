@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/Outcome.h"
 #include "cli/Reporter.h"
@@ -20,6 +21,12 @@ namespace vt::cli {
 // names the command in the line that shows how to choose.
 Outcome OpenChosenAdapter(Context& c, const std::optional<std::string>& serial, std::string_view command,
                           Reporter& reporter);
+
+// The adapters of the three kinds the backend lists, in its order (other bridges left
+// out); the backend opens none of them for it unless it can only list by opening.
+std::vector<AdapterListing> AttachedAdapters(AdapterDriver& driver);
+// "EMU1 (device programmer), EMU2 (serial link, in use)", or "none"; serials escaped.
+std::string NamedList(const std::vector<AdapterListing>& listings);
 
 // The open adapter as the user can find it again: kind, description, serial, backend.
 AdapterIdentity DescribeOpenAdapter(Context& c);

@@ -9,6 +9,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
 #include "cli/StationAdapter.h"
+#include "core/ShownText.h"
 #include "link/VDPModule.h"
 
 namespace vt::cli {
@@ -18,24 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 // How often the main thread looks for stop requests.
 constexpr std::chrono::milliseconds kMainTick{200};
-
-// The serials of the attached adapters of the three kinds, in the backend's order.
-std::vector<AdapterListing> OurAdapters(AdapterDriver& driver) {
-    std::vector<AdapterListing> ours;
-    for (auto& listing : driver.ListAdapters()) {
-        if (AdapterKindOf(listing.description) != kNoAdapter) ours.push_back(std::move(listing));
-    }
-    return ours;
-}
-
-std::string SerialList(const std::vector<AdapterListing>& adapters) {
-    std::string text;
-    for (const auto& a : adapters) {
-        text += (text.empty() ? "" : ", ") + a.serial + " (" +
-                std::string(AdapterKindName(AdapterKindOf(a.description))) + ")";
-    }
-    return text.empty() ? "none" : text;
-}
 
 struct Running {
     std::unique_ptr<StationAdapter> adapter;
@@ -93,7 +76,7 @@ std::optional<int> Station::Choose(std::vector<std::string>& serials) {
         display_.Note(error);
         return kExitUsage;
     }
-    const auto attached = OurAdapters(*lister_);
+    const auto attached = AttachedAdapters(*lister_);
     if (settings_.all) {
         for (const auto& a : attached) {
             if (a.openStatus == FT_OK) serials.push_back(a.serial);
@@ -105,7 +88,9 @@ std::optional<int> Station::Choose(std::vector<std::string>& serials) {
         for (const auto& serial : settings_.serials) {
             const bool found = std::any_of(attached.begin(), attached.end(), [&](const auto& a) { return a.serial == serial; });
             if (!found) {
-                display_.Note("no adapter with serial \"" + serial + "\" is attached; attached: " + SerialList(attached));
+                std::string line = "no adapter with serial \"";
+                ((line += ShownText(serial)) += "\" is attached; attached: ") += NamedList(attached);
+                display_.Note(line);
                 return kExitNoAdapter;
             }
         }
@@ -117,7 +102,7 @@ std::optional<int> Station::Choose(std::vector<std::string>& serials) {
         return kExitNoAdapter;
     }
     if (attached.size() > 1) {
-        display_.Note("several adapters are attached: " + SerialList(attached) +
+        display_.Note("several adapters are attached: " + NamedList(attached) +
                       "; name each with --adapter SERIAL, or take them all with --all");
         return kExitUsage;
     }
@@ -191,7 +176,7 @@ void Station::LeaveAlone(const std::string& serial) {
 }
 
 void Station::Discover() {
-    const auto attached = OurAdapters(*lister_);
+    const auto attached = AttachedAdapters(*lister_);
     std::set<std::string> present;
     for (const auto& a : attached) present.insert(a.serial);
     // A lost adapter counts as new again once it was seen missing: one that is lost
