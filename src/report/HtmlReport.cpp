@@ -43,12 +43,12 @@ h1 { font-size: 1.6em; margin-bottom: 0.2em; }
 h2 { font-size: 1.2em; margin-top: 2em; border-bottom: 1px solid #ccc; padding-bottom: 0.2em; }
 p.meta { color: #555; margin-top: 0; }
 table { border-collapse: collapse; margin: 0.8em 0; }
-th, td { padding: 0.25em 0.8em; border-bottom: 1px solid #e4e4e4; text-align: right; vertical-align: top; }
+th, td { padding: 0.25em 0.8em; border-bottom: 1px solid #e4e4e4; text-align: right; vertical-align: top; white-space: nowrap; }
 th:first-child, td:first-child { text-align: left; }
-td.reason { text-align: left; }
+td.reason { text-align: left; white-space: normal; }
 table.summary th { text-align: left; font-weight: normal; color: #444; }
 table.summary td { font-weight: bold; }
-svg { display: block; max-width: 100%; height: auto; font-size: 12px; }
+svg { display: block; max-width: 100%; height: auto; font-size: 13px; }
 svg text { fill: #1a1a1a; }
 .axis { stroke: #888; stroke-width: 1; }
 .grid { stroke: #e4e4e4; stroke-width: 1; }
@@ -58,13 +58,36 @@ svg text { fill: #1a1a1a; }
 details { margin: 0.5em 0 1em; }
 summary { cursor: pointer; color: #2a5d8a; }
 ul.legend { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.3em 1.5em; }
-ul.legend span { display: inline-block; width: 1.5em; height: 0.35em; margin-right: 0.4em; vertical-align: middle; }
+ul.legend svg { display: inline; vertical-align: middle; margin-right: 0.4em; }
 @media print { details { display: block; } }
 )";
 
 // Series colours, told apart by their dashes too.
-constexpr const char* kColours[] = {"#2a7ab8", "#d35400", "#27ae60", "#8e44ad", "#c0392b", "#16a085", "#7f8c8d", "#b7950b"};
+constexpr const char* kColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#d62728", "#8c564b", "#e377c2", "#7f7f7f"};
 constexpr const char* kDashes[] = {"", "6 3", "2 2", "8 3 2 3"};
+
+std::string SeriesColour(std::size_t index) { return kColours[index % std::size(kColours)]; }
+std::string SeriesDash(std::size_t index) {
+    const std::string dash = kDashes[(index / std::size(kColours)) % std::size(kDashes)];
+    return dash.empty() ? "" : " stroke-dasharray=\"" + dash + "\"";
+}
+
+// At most seven hours to label on the time axis, on a round step of the clock.
+std::vector<std::int64_t> HourTicks(std::int64_t first, std::int64_t last) {
+    std::int64_t step = 24 * ((last - first) / (24 * 6) + 1);
+    for (const std::int64_t round : {1, 2, 3, 6, 12}) {
+        if ((last - first) / round <= 6) {
+            step = round;
+            break;
+        }
+    }
+    std::vector<std::int64_t> ticks;
+    for (std::int64_t hour = ReportClock::FloorDiv(first + step - 1, step) * step; hour <= last; hour += step) {
+        ticks.push_back(hour);
+    }
+    if (ticks.empty()) ticks.push_back(first);
+    return ticks;
+}
 
 class Page {
 public:
@@ -156,7 +179,7 @@ void HourChart(Page& page, const Summary& s) {
     for (const auto& [bench, hours] : s.unitsByBenchHour) {
         for (const auto& [hour, units] : hours) most = std::max(most, units);
     }
-    const double left = 50, top = 15, plotW = 820, plotH = 220, width = left + plotW + 20, height = top + plotH + 45;
+    const double left = 64, top = 15, plotW = 800, plotH = 220, width = left + plotW + 64, height = top + plotH + 45;
     const double span = static_cast<double>(std::max<std::int64_t>(1, last - first));
     auto x = [&](std::int64_t hour) { return left + (last == first ? plotW / 2 : plotW * static_cast<double>(hour - first) / span); };
     auto y = [&](std::uint64_t units) { return top + plotH - plotH * static_cast<double>(units) / static_cast<double>(most); };
@@ -170,14 +193,17 @@ void HourChart(Page& page, const Summary& s) {
     }
     page.Add("<line class=\"axis\" x1=\"" + Px(left) + "\" x2=\"" + Px(left + plotW) + "\" y1=\"" + Px(top + plotH) +
              "\" y2=\"" + Px(top + plotH) + "\"/>\n");
-    page.Label(left, top + plotH + 18, HourText(first));
-    if (last != first) page.Label(left + plotW, top + plotH + 18, HourText(last), "end");
+    for (const std::int64_t hour : HourTicks(first, last)) {
+        page.Add("<line class=\"axis\" x1=\"" + Px(x(hour)) + "\" x2=\"" + Px(x(hour)) + "\" y1=\"" +
+                 Px(top + plotH) + "\" y2=\"" + Px(top + plotH + 5) + "\"/>\n");
+        page.Label(x(hour), top + plotH + 18, HourText(hour), "middle");
+    }
     page.Label(left + plotW / 2, top + plotH + 38, "hour (" + shown::ClockName(s.local) + ")", "middle");
     const bool dots = last - first <= 24 * 7;  // a dot with its title for each hour, where they fit
     std::size_t index = 0;
     for (const auto& [bench, hours] : s.unitsByBenchHour) {
-        const std::string colour = kColours[index % std::size(kColours)];
-        const std::string dash = kDashes[(index / std::size(kColours)) % std::size(kDashes)];
+        const std::string colour = SeriesColour(index);
+        const std::string dash = SeriesDash(index);
         ++index;
         std::uint64_t units = 0;
         for (const auto& h : hours) units += h.second;
@@ -187,8 +213,8 @@ void HourChart(Page& page, const Summary& s) {
             points += Px(x(hour)) + "," + Px(y(found == hours.end() ? 0 : found->second)) + " ";
         }
         page.Add("<g><title>" + Escape(BenchName(bench)) + ": " + shown::Count(units) + " units</title>\n");
-        page.Add("<polyline fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"" +
-                 (dash.empty() ? "" : " stroke-dasharray=\"" + dash + "\"") + " points=\"" + points + "\"/>\n");
+        page.Add("<polyline fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"" + dash + " points=\"" + points +
+                 "\"/>\n");
         for (const auto& [hour, n] : hours) {
             if (!dots) break;
             page.Add("<circle cx=\"" + Px(x(hour)) + "\" cy=\"" + Px(y(n)) + "\" r=\"3\" fill=\"" + colour +
@@ -201,8 +227,10 @@ void HourChart(Page& page, const Summary& s) {
     page.Add("</svg>\n<ul class=\"legend\">\n");
     index = 0;
     for (const auto& entry : s.unitsByBenchHour) {
-        page.Add("<li><span style=\"background:" + std::string(kColours[index++ % std::size(kColours)]) + "\"></span>" +
+        page.Add("<li><svg width=\"28\" height=\"8\" aria-hidden=\"true\"><line x1=\"0\" x2=\"28\" y1=\"4\" y2=\"4\" stroke=\"" +
+                 SeriesColour(index) + "\" stroke-width=\"3\"" + SeriesDash(index) + "/></svg>" +
                  Escape(BenchName(entry.first)) + "</li>\n");
+        ++index;
     }
     page.Add("</ul>\n<details><summary>Units per hour as a table</summary>\n<table>\n");
     std::vector<std::string> head{"Hour"};
