@@ -32,8 +32,9 @@ struct Seen;
 // Reads log lines into a RunLine, one after another.
 //
 // A scanner of its own rather than the JSON library's: the library's SAX parser read
-// about 70,000 records a second on the bench machine, a few times short of the
-// report's target; this one reads several hundred thousand (scripts/bench, report/).
+// about 260,000 records per CPU second on the bench machine, half the report's
+// target; the whole report with this one reads over a million (scripts/bench,
+// report/; docs/developer.md has the figures).
 // Its tests hold it to the library's verdict on valid and broken lines.
 class RunLineReader {
 public:
