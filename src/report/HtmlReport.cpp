@@ -151,7 +151,8 @@ void SummaryTable(Page& page, const Summary& s) {
         page.Row({"Flash duration, 95th percentile", shown::Seconds(s.durations.Percentile(95))});
     }
     if (const auto busiest = s.BusiestHour()) {
-        page.Row({"Units per hour (over " + shown::Count(s.ActiveHours()) + " hours with units)",
+        page.Row({"Units per hour (over " + shown::Count(s.ActiveHours()) +
+                      (s.ActiveHours() == 1 ? " hour" : " hours") + " with units)",
                   shown::Decimal(*s.UnitsPerActiveHour(), 1)});
         page.Row({"Busiest hour: " + HourText(busiest->first) + " " + shown::ClockName(s.local),
                   shown::Count(busiest->second) + " units"});

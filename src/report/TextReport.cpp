@@ -69,7 +69,8 @@ void WriteTotals(const Summary& s, std::ostream& out) {
     }
     if (const auto busiest = s.BusiestHour()) {
         out << "Units per hour: " << shown::Decimal(*s.UnitsPerActiveHour(), 1) << " over "
-            << shown::Count(s.ActiveHours()) << " hours with units; busiest hour " << HourText(busiest->first) << ' '
+            << shown::Count(s.ActiveHours()) << (s.ActiveHours() == 1 ? " hour" : " hours")
+            << " with units; busiest hour " << HourText(busiest->first) << ' '
             << shown::ClockName(s.local) << ": " << shown::Count(busiest->second) << " units\n";
     }
 }
