@@ -13,6 +13,7 @@
 #include "cli/JsonReporter.h"
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
+#include "cli/ReportCommand.h"
 #include "cli/StationCommand.h"
 #include "cli/Terminal.h"
 #include "cli/TextReporter.h"
@@ -37,6 +38,8 @@ int RunCommand(const Options& options, Reporter& reporter) {
         return RunImages(options, reporter, std::cout);
     case Command::Station:
         return RunStationCommand(options);
+    case Command::Report:
+        return RunReportCommand(options, std::cout, std::cerr);
     case Command::None:
     case Command::Help:
         break;
