@@ -70,8 +70,7 @@ public:
     explicit EmulatorDriver(EmulatorSetup setup);
     ~EmulatorDriver() override;
 
-    std::string Name() const override { return "emulator"; }
-    bool IsEmulated() const noexcept override { return true; }
+    DriverCapabilities Capabilities() const override { return {.name = "emulator", .emulated = true}; }
     std::vector<AdapterListing> ListAdapters() override;
 
     // Opens by description or by serial number; the adapters' serials are EMU1, EMU2, ...
