@@ -14,6 +14,7 @@ set(VT_ROOM_ORDER
   "flash"           # block engines, plans, read-back
   "emulator"        # the emulated adapters and device (a driver backend)
   "drivers"         # libftdi1 and D2XX backends, the driver choice
+  "options"         # the options of the command line and the windows, in one table
   "form report"     # the window's behaviour without a toolkit; the report over run logs
   "cli window win32")  # front ends
 

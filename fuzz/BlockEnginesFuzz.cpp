@@ -80,7 +80,7 @@ public:
     const std::vector<std::int64_t>& ReadAddresses() const { return readAddresses_; }
     std::size_t Requests() const { return requests_; }
 
-    std::string Name() const override { return "scripted"; }
+    DriverCapabilities Capabilities() const override { return {.name = "scripted"}; }
     std::vector<AdapterListing> ListAdapters() override { return {}; }
     FtStatus FT_OpenEx(const char*, std::uint32_t, FtHandle*) noexcept override { return Other(); }
     FtStatus FT_SetBitMode(FtHandle, std::uint8_t, std::uint8_t) noexcept override { return Other(); }

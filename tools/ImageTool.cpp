@@ -15,6 +15,7 @@
 
 #include "SampleImages.h"
 #include "core/FormatConstants.h"
+#include "core/OptionReader.h"
 #include "images/ImageCodec.h"
 #include "images/ImageLayout.h"
 
@@ -58,7 +59,7 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text) {
     return value;
 }
 
-// Splits "--name value" options from positional arguments.
+// Splits the --seed and --words options from positional arguments.
 struct Arguments {
     std::vector<std::string> positional;
     std::optional<std::uint64_t> seed;
@@ -67,20 +68,25 @@ struct Arguments {
 };
 
 Arguments ParseArguments(int argc, char** argv, int first) {
+    static const vt::OptionSpec kSpecs[] = {{"--seed", '\0', vt::OptionValue::Required, "a number", true},
+                                            {"--words", '\0', vt::OptionValue::Required, "a number", true}};
     Arguments a;
-    for (int k = first; k < argc; ++k) {
-        const std::string_view arg = argv[k];
-        if (arg == "--seed" || arg == "--words") {
-            const auto value = k + 1 < argc ? ParseNumber(argv[++k]) : std::nullopt;
-            if (!value) {
-                std::cerr << arg << " needs a number\n";
-                a.ok = false;
-            } else {
-                (arg == "--seed" ? a.seed : a.words) = value;
-            }
-        } else {
-            a.positional.emplace_back(arg);
-        }
+    const std::vector<std::string_view> words(argv + first, argv + argc);
+    const vt::OptionTaker takeOption = [&](const vt::OptionSpec& spec, const std::optional<std::string>& value,
+                                           std::string& error) {
+        const auto number = ParseNumber(*value);
+        if (!number) error = std::string(spec.name) + " needs a number";
+        (spec.name == "--seed" ? a.seed : a.words) = number;
+        return number.has_value();
+    };
+    const vt::WordTaker takeWord = [&](std::string_view word, std::string&) {
+        a.positional.emplace_back(word);
+        return true;
+    };
+    std::string error;
+    if (!vt::ReadOptions(words, kSpecs, takeOption, takeWord, error)) {
+        std::cerr << "vantorelle-imagetool: " << error << "\n";
+        a.ok = false;
     }
     return a;
 }

@@ -40,8 +40,6 @@ public:
     // Each request's reply as the device sent it, before the directive was applied.
     const std::vector<std::vector<std::uint8_t>>& DeviceReplies() const { return deviceReplies_; }
 
-    std::string Name() const override { return "tampering"; }
-
     FtStatus FT_Write(FtHandle h, const std::uint8_t* buffer, std::uint32_t count,
                       std::uint32_t* written) noexcept override;
     FtStatus FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t count, std::uint32_t* returned) noexcept override;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/Options.h"
 #include "cli/Outcome.h"
 #include "core/Context.h"
 #include "identify/ImageFile.h"
 #include "images/OverlayResourceStore.h"
+#include "options/Options.h"
 
 namespace vt::cli {
 

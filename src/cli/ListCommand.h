@@ -3,8 +3,8 @@
 
 #include <iosfwd>
 
-#include "cli/Options.h"
 #include "cli/Reporter.h"
+#include "options/Options.h"
 
 namespace vt::cli {
 

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "cli/Options.h"
+#include "options/Options.h"
 
 namespace vt::cli {
 

@@ -2,7 +2,7 @@
 // `vantorelle-cli station`: the options turned into a station run, with its display,
 // its log and a driver per adapter.
 
-#include "cli/Options.h"
+#include "options/Options.h"
 
 namespace vt::cli {
 

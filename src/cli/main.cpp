@@ -12,12 +12,12 @@
 #include "cli/Interrupt.h"
 #include "cli/JsonReporter.h"
 #include "cli/ListCommand.h"
-#include "cli/Options.h"
 #include "cli/ReportCommand.h"
 #include "cli/StationCommand.h"
 #include "cli/Terminal.h"
 #include "cli/TextReporter.h"
 #include "core/Version.h"
+#include "options/Options.h"
 
 using namespace vt::cli;
 

@@ -58,20 +58,31 @@ struct AdapterListing {
     AdapterAccess access = AdapterAccess::Free;
 };
 
+// What a backend is and what it can do, as one value: a decorator of a driver
+// (ForwardingDriver) passes it on whole, so that wrapping a driver never changes
+// which adapter a front end picks or how its run ends.
+struct DriverCapabilities {
+    std::string name;                 // as the user picks it: "emulator", "libftdi", "d2xx"
+    bool emulated = false;            // no real hardware behind it
+    // False for a backend that can only find its adapters by opening them (a D2XX
+    // library without the device-information calls): ListAdapters() then opens each.
+    bool listsWithoutOpening = true;
+
+    bool operator==(const DriverCapabilities&) const = default;
+};
+
 class AdapterDriver {
 public:
     virtual ~AdapterDriver() = default;
 
-    // Backend name as the user picks it ("emulator", "libftdi", "d2xx").
-    virtual std::string Name() const = 0;
-    // True for a backend with no real hardware behind it.
-    virtual bool IsEmulated() const noexcept { return false; }
+    virtual DriverCapabilities Capabilities() const = 0;
+    std::string Name() const { return Capabilities().name; }
+    bool IsEmulated() const { return Capabilities().emulated; }
+    bool ListsWithoutOpening() const { return Capabilities().listsWithoutOpening; }
+
     // Every bridge of the family the backend can see, attached or not one of ours,
     // from the backend's device list: no adapter is opened or claimed for it.
     virtual std::vector<AdapterListing> ListAdapters() = 0;
-    // False for a backend that can only find its adapters by opening them (a D2XX
-    // library without the device-information calls): ListAdapters() then opens each.
-    virtual bool ListsWithoutOpening() const { return true; }
     // What the backend failed to do on its own side when an adapter was last closed
     // (the emulator's memory dump), in one line naming what and why; empty when nothing
     // failed. The front end makes the run fail with it.

@@ -12,8 +12,7 @@ class ForwardingDriver : public AdapterDriver {
 public:
     explicit ForwardingDriver(AdapterDriver& inner) : inner_(inner) {}
 
-    std::string Name() const override { return inner_.Name(); }
-    bool IsEmulated() const noexcept override { return inner_.IsEmulated(); }
+    DriverCapabilities Capabilities() const override { return inner_.Capabilities(); }
     std::vector<AdapterListing> ListAdapters() override { return inner_.ListAdapters(); }
     std::string CloseFailure() const override { return inner_.CloseFailure(); }
 

@@ -13,7 +13,9 @@ class D2xxDriver final : public AdapterDriver {
 public:
     explicit D2xxDriver(std::unique_ptr<D2xxLibrary> library);
 
-    std::string Name() const override { return "d2xx"; }
+    DriverCapabilities Capabilities() const override {
+        return {.name = "d2xx", .listsWithoutOpening = f_.HasDeviceList()};
+    }
     // With the library's device-information calls: every device it lists, with its
     // serial; each of ours not open elsewhere is opened by serial and closed again to
     // see whether it can be. Without them each of the three adapter descriptions is
@@ -21,7 +23,6 @@ public:
     // unknown. An adapter that is present but will not open is listed with a note on
     // why that usually is.
     std::vector<AdapterListing> ListAdapters() override;
-    bool ListsWithoutOpening() const override { return f_.HasDeviceList(); }
     // FT_GetDeviceInfo when the library has it, else FT_NOT_SUPPORTED.
     FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept override;
 

@@ -1,7 +1,9 @@
 #include "drivers/DriverChoice.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "core/ListedWithOr.h"
 #include "drivers/D2xxDriver.h"
 #include "drivers/LibftdiBackend.h"
 #include "emulator/EmulatorDriver.h"
@@ -42,10 +44,12 @@ std::unique_ptr<AdapterDriver> CreateEmulatorDriver(const DriverChoice& choice, 
 
 }  // namespace
 
+std::string DriverNameList() { return ListedWithOr(DriverNames()); }
+
 std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::string& error) {
     const std::string& name = choice.name;
-    if (name != "auto" && name != "libftdi" && name != "d2xx" && name != "emulator") {
-        error = "unknown driver '" + name + "' (expected auto, libftdi, d2xx or emulator)";
+    if (std::ranges::find(DriverNames(), name) == DriverNames().end()) {
+        error = "unknown driver '" + name + "' (expected " + DriverNameList() + ")";
         return nullptr;
     }
     if (choice.emulateSpec && name != "auto" && name != "emulator") {

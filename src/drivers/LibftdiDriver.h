@@ -37,7 +37,7 @@ public:
     explicit LibftdiDriver(std::unique_ptr<LibftdiApi> api = CreateSystemLibftdi());
     ~LibftdiDriver() override;
 
-    std::string Name() const override { return "libftdi"; }
+    DriverCapabilities Capabilities() const override { return {.name = "libftdi"}; }
     // Every bridge found, from the system's record of each: none is opened or claimed.
     // One that another program has claimed is "in use", one this user may not open
     // "no permission", each with a warning saying what to do.

@@ -74,8 +74,7 @@ public:
     EmulatorDriver(const EmulatorDriver&) = delete;
     EmulatorDriver& operator=(const EmulatorDriver&) = delete;
 
-    std::string Name() const override { return "emulator"; }
-    bool IsEmulated() const noexcept override { return true; }
+    DriverCapabilities Capabilities() const override { return {.name = "emulator", .emulated = true}; }
     std::vector<AdapterListing> ListAdapters() override;
 
     // Opens by description or by serial number; the adapters' serials are EMU1, EMU2, ...

@@ -1,80 +1,60 @@
 #include "form/WindowOptions.h"
 
+#include <span>
+
+#include "core/OptionReader.h"
+#include "core/ShownText.h"
 #include "core/Version.h"
+#include "options/OptionTable.h"
 
 namespace vt::form {
 namespace {
 
-constexpr std::string_view kAdapterNeedsSerial = "--adapter needs the adapter's USB serial number";
+using options::Option;
 
-// The value of `--name VALUE` or `--name=VALUE` at arguments[i] (moving i past a
-// separate value); nullopt when arguments[i] is not that option.
-std::optional<std::string> Valued(const std::vector<std::string>& arguments, std::size_t& i, std::string_view name,
-                                  bool& missing) {
-    const std::string& a = arguments[i];
-    missing = false;
-    if (a == name) {
-        if (i + 1 == arguments.size()) {
-            missing = true;
-            return std::string();
-        }
-        return arguments[++i];
+constexpr std::size_t kColumn = 20;  // where the usage's descriptions start
+
+void Apply(Option option, const std::optional<std::string>& value, WindowOptions& options) {
+    switch (option) {
+    case Option::Emulate: options.driver.emulateSpec = value; break;
+    case Option::Driver: options.driver.name = *value; break;
+    case Option::Adapter: options.adapterSerial = value; break;
+    case Option::Help: options.help = true; break;
+    case Option::Version: options.version = true; break;
+    default: break;  // the table gives the windows no other
     }
-    if (a.size() > name.size() && a.starts_with(name) && a[name.size()] == '=') return a.substr(name.size() + 1);
-    return std::nullopt;
 }
 
 }  // namespace
 
 bool ParseWindowOptions(const std::vector<std::string>& arguments, WindowOptions& options, std::string& error) {
-    const std::string driverNeedsName = "--driver needs a name (auto, " + std::string(ThisWindowPlatform().driverNames) + ")";
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        bool missing = false;
-        if (a == "--help" || a == "-h") {
-            options.help = true;
-        } else if (a == "--version") {
-            options.version = true;
-        } else if (a == "--emulate") {
-            options.driver.emulateSpec = std::string();
-        } else if (a.starts_with("--emulate=")) {
-            options.driver.emulateSpec = a.substr(10);
-        } else if (auto name = Valued(arguments, i, "--driver", missing)) {
-            if (missing) {
-                error = driverNeedsName;
-                return false;
-            }
-            options.driver.name = *name;
-        } else if (auto serial = Valued(arguments, i, "--adapter", missing)) {
-            if (missing || serial->empty()) {
-                error = kAdapterNeedsSerial;
-                return false;
-            }
-            options.adapterSerial = *serial;
-        } else {
-            error = "unknown option '" + a + "' (try --help)";
-            return false;
-        }
-    }
-    return true;
+    // The window drives one adapter: every option with a value is given once.
+    static const std::vector<OptionSpec> specs = options::SpecsOf(options::kWindow, false);
+    const std::vector<std::string_view> words(arguments.begin(), arguments.end());
+    const OptionTaker takeOption = [&](const OptionSpec& spec, const std::optional<std::string>& value, std::string&) {
+        Apply(options::RowNamed(spec.name).option, value, options);
+        return true;
+    };
+    const WordTaker takeWord = [](std::string_view word, std::string& refusal) {
+        refusal = "unexpected argument '" + ShownText(word) + "'";
+        return false;
+    };
+    return ReadOptions(words, specs, takeOption, takeWord, error);
 }
 
 std::string WindowUsageLine(const std::string& program) { return "Usage: " + program + " [options]\n"; }
 
 std::string WindowUsage(const std::string& program) {
-    return WindowUsageLine(program) +
-           "Identifies a device through the attached adapter and rewrites its firmware.\n"
-           "\n"
-           "Options:\n"
-           "  --emulate[=SETUP] run on the emulated adapter and device; SETUP is the emulator's\n"
-           "                    set-up text, e.g. type=1,adapter=serial (the link runs at\n"
-           "                    real-time speed unless SETUP says speed=instant)\n"
-           "  --driver NAME     adapter driver: auto (default), " +
-           std::string(ThisWindowPlatform().driverNames) +
-           "\n"
-           "  --adapter SERIAL  use the attached adapter with this USB serial number\n"
-           "  --help            show this text\n"
-           "  --version         show the version\n";
+    std::string usage = WindowUsageLine(program) +
+                        "Identifies a device through the attached adapter and rewrites its firmware.\n"
+                        "\n"
+                        "Options:\n";
+    for (const auto& row : options::OptionTable()) {
+        if (row.frontEnds & options::kWindow) {
+            usage += options::HelpEntry(row.shown, row.windowHelp.empty() ? row.help : row.windowHelp, kColumn);
+        }
+    }
+    return usage;
 }
 
 std::string WindowVersionLine(const std::string& program) {

@@ -1,12 +1,10 @@
 #pragma once
-// The window's command line, the same on every platform. Every option is optional;
-// without any the window behaves as it always has: the first adapter found, the
-// window on it.
-//   --emulate[=SETUP] the emulated adapter and device (the emulator's text form);
-//                     the link runs at real-time speed unless SETUP says speed=
-//   --driver NAME     the adapter driver backend (WindowPlatform says which)
-//   --adapter SERIAL  the attached adapter with this USB serial number, of any kind
-//   --help, --version
+// The window's command line, the same on every platform: the options of the option
+// table that the windows read (--emulate[=SETUP], --driver NAME, --adapter SERIAL,
+// --help, --version), spelled, checked and refused as the command line does. Every
+// option is optional; without any the window behaves as it always has: the first
+// adapter found, the window on it. The emulated link runs at real-time speed unless
+// the set-up says speed=.
 
 #include <optional>
 #include <string>
@@ -17,14 +15,6 @@
 
 namespace vt::form {
 
-// What differs between the platforms the window is built for: the driver backends
-// it can load (Windows has no libftdi1).
-struct WindowPlatform {
-    std::string_view driverNames;  // beside auto, as the usage text and the --driver message list them
-};
-// The platform this program is built for (WindowPlatformPosix.cpp, ...Windows.cpp).
-const WindowPlatform& ThisWindowPlatform();
-
 struct WindowOptions {
     DriverChoice driver{.name = "auto", .emulateSpec = std::nullopt, .emulatorSpeed = EmulatorSpeed::RealTime};
     std::optional<std::string> adapterSerial;
@@ -33,7 +23,8 @@ struct WindowOptions {
 };
 
 // Parses the arguments after the program name. False with a one-line `error` for an
-// unknown option or a missing value.
+// unknown option or a word that is none, a missing or empty value, or an option given
+// twice.
 bool ParseWindowOptions(const std::vector<std::string>& arguments, WindowOptions& options, std::string& error);
 
 std::string WindowUsage(const std::string& program);

@@ -154,6 +154,28 @@ TEST(CliVerbose, TracesEachExchangeWithItsFrameBytes) {
     EXPECT_TRUE(RunCli({"identify", "--emulate=device=1"}).err.empty());
 }
 
+// -v wraps the driver; the wrapped driver must still say what the backend can do. A
+// D2XX library without the device-information calls cannot list adapters without
+// opening them: two attached must then be treated the same with -v as without it.
+TEST(CliVerbose, ChangesNeitherTheAdapterUsedNorHowTheRunEnds) {
+    CliRunOptions withoutInfo;
+    withoutInfo.environment = {"VANTORELLE_D2XX_LIBRARY=" VT_STANDIN_WITHOUT_INFO_PATH,
+                               "VANTORELLE_STANDIN_SETUP=device=16,adapter=programmer+serial"};
+    const std::vector<std::vector<std::string>> commands{{"identify", "--driver", "d2xx"},
+                                                         {"identify", "--driver", "d2xx", "--adapter", "EMU2"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.back());
+        const auto plain = RunCli(command, withoutInfo);
+        auto traced = command;
+        traced.push_back("-v");
+        const auto run = RunCli(traced, withoutInfo);
+        EXPECT_EQ(run.exitStatus, plain.exitStatus) << run.err;
+        EXPECT_EQ(run.out, plain.out);
+        EXPECT_THAT(run.err, HasSubstr("FT_OpenEx"));
+    }
+    EXPECT_EQ(RunCli({"identify", "--driver", "d2xx", "-v"}, withoutInfo).exitStatus, 0);
+}
+
 TEST(CliQuiet, FlashPrintsOnlyTheResult) {
     const auto run = RunCli({"flash", "--yes", "-q", "--emulate=device=12"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "cli/CliProcess.h"
+#include "drivers/DriverChoice.h"
 #include "support/Scratch.h"
 
 namespace vt::test {
@@ -38,8 +39,9 @@ TEST(CliDriverLibrary, ANamedLibraryThatDoesNotLoadIsRefusedNamingIt) {
         {folder, aFolder},
         {VT_STANDIN_WITHOUT_PURGE_PATH, "has no FT_Purge"},
     };
-    const std::vector<std::vector<std::string>> commands{
-        {"list"}, {"list", "--driver", "libftdi"}, {"identify", "--driver", "d2xx"}, {"identify", "--emulate"}};
+    // Every backend this build offers, and the emulator asked for with --emulate.
+    std::vector<std::vector<std::string>> commands{{"list"}, {"identify", "--emulate"}};
+    for (const auto name : DriverNames()) commands.push_back({"identify", "--driver", std::string(name)});
     for (const auto& l : libraries) {
         for (const auto& command : commands) {
             SCOPED_TRACE(l.library + " with " + command.back());

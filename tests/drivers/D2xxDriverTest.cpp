@@ -101,19 +101,21 @@ struct ChoiceCase {
 
 TEST(DriverChoice, PicksTheBackendTheFrontEndAskedFor) {
     const char* missing = "/nonexistent/libftd2xx.so";
+    // Where the build has no libftdi1 the name is not offered at all.
+    const char* noLibftdi = "unknown driver 'libftdi' (expected auto, d2xx or emulator)";
     const std::vector<ChoiceCase> cases{
         {"auto", std::nullopt, VT_STANDIN_PATH, "d2xx", nullptr},
         // A library that was named but does not load is refused under every choice.
         {"auto", std::nullopt, missing, nullptr, missing},
-        {"libftdi", std::nullopt, missing, nullptr, missing},
+        {"libftdi", std::nullopt, missing, nullptr, kLibftdiBuilt ? missing : noLibftdi},
         {"emulator", std::nullopt, VT_STANDIN_WITHOUT_PURGE_PATH, nullptr, "FT_Purge"},
         {"d2xx", std::nullopt, VT_STANDIN_PATH, "d2xx", nullptr},
         {"d2xx", std::nullopt, missing, nullptr, missing},
-        {"libftdi", std::nullopt, VT_STANDIN_PATH, kLibftdiBuilt ? "libftdi" : nullptr, "not part of this build"},
+        {"libftdi", std::nullopt, VT_STANDIN_PATH, kLibftdiBuilt ? "libftdi" : nullptr, noLibftdi},
         {"emulator", std::nullopt, VT_STANDIN_PATH, "emulator", nullptr},
         {"auto", "device=32", VT_STANDIN_PATH, "emulator", nullptr},
         {"emulator", "type=300", VT_STANDIN_PATH, nullptr, "type=300"},
-        {"libftdi", "", missing, nullptr, "--emulate"},
+        {"libftdi", "", missing, nullptr, kLibftdiBuilt ? "--emulate" : noLibftdi},
         {"serial", std::nullopt, missing, nullptr, "unknown driver 'serial'"},
     };
     for (const auto& c : cases) {

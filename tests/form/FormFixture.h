@@ -80,7 +80,11 @@ public:
 class PassingForHardware : public CountingDriver {
 public:
     using CountingDriver::CountingDriver;
-    bool IsEmulated() const noexcept override { return false; }
+    DriverCapabilities Capabilities() const override {
+        auto capabilities = CountingDriver::Capabilities();
+        capabilities.emulated = false;
+        return capabilities;
+    }
 };
 
 class FormTest : public ::testing::Test {

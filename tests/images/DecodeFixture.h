@@ -12,7 +12,7 @@ namespace vt::test {
 
 class NoAdapter final : public AdapterDriver {
 public:
-    std::string Name() const override { return "none"; }
+    DriverCapabilities Capabilities() const override { return {.name = "none"}; }
     std::vector<AdapterListing> ListAdapters() override { return {}; }
     FtStatus FT_OpenEx(const char*, std::uint32_t, FtHandle*) noexcept override { return FT_DEVICE_NOT_FOUND; }
     FtStatus FT_SetBitMode(FtHandle, std::uint8_t, std::uint8_t) noexcept override { return FT_INVALID_HANDLE; }

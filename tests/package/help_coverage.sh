@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every command and option a program's --help lists must be in its man page source
-# and be offered by Tab completion, so that a new option cannot be left out of them.
+# and be offered by Tab completion, so that a new option cannot be left out of them;
+# after each command, completion offers the options that command's own help lists.
 #   help_coverage.sh COMPLETION_SCRIPT MAN_SOURCE_DIR PROGRAM...
 set -u
 completion=$1 man_dir=$2
@@ -44,6 +45,17 @@ for program in "$@"; do
         fi
         if ! complete_line "$name $entry" | grep -qxF -- "$entry"; then
             echo "FAIL: $name: $kind $entry is not offered by Tab completion"
+            failures=$((failures + 1))
+        fi
+    done <<<"$entries"
+    # Each command is offered after it exactly the options its own help lists (the
+    # option table's word), besides -h, --help and --.
+    while read -r kind command; do
+        [ "$kind" = command ] && [ "$command" != help ] || continue
+        listed=$("$program" "$command" --help | help_entries | awk '$1 == "option" { print $2 }' | LC_ALL=C sort -u)
+        offered=$(complete_line "$name $command -" | sed 's/=$//' | grep -vxE -- '-h|--help|--' | LC_ALL=C sort -u)
+        if [ "$listed" != "$offered" ]; then
+            echo "FAIL: $name $command: its help lists: $(echo $listed); Tab completion offers: $(echo $offered)"
             failures=$((failures + 1))
         fi
     done <<<"$entries"

@@ -32,7 +32,7 @@ class QemuChipDriver final : public AdapterDriver {
 public:
     QemuChipDriver(std::unique_ptr<AdapterDriver> backend, std::vector<std::string> mappedDescriptions);
 
-    std::string Name() const override { return backend_->Name(); }
+    DriverCapabilities Capabilities() const override { return backend_->Capabilities(); }
     std::vector<AdapterListing> ListAdapters() override { return backend_->ListAdapters(); }
 
     FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override;

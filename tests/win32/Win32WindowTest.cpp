@@ -18,7 +18,7 @@
 
 #include "emulator/EmulatorDriver.h"
 #include "form/FormTexts.h"
-#include "form/WindowOptionsTable.h"
+#include "form/WindowOptions.h"
 #include "images/BuiltInResources.h"
 #include "win32/NamedMutexGuard.h"
 #include "win32/OwnMessageBox.h"

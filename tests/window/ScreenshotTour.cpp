@@ -77,7 +77,11 @@ void ReportPlacement(const QWidget& window) {
 class AsOnAnAdapter : public vt::test::CountingDriver {
 public:
     using CountingDriver::CountingDriver;
-    bool IsEmulated() const noexcept override { return false; }
+    vt::DriverCapabilities Capabilities() const override {
+        auto capabilities = CountingDriver::Capabilities();
+        capabilities.emulated = false;
+        return capabilities;
+    }
 };
 
 std::unique_ptr<vt::test::CountingDriver> Emulated(const char* spec, bool asOnAnAdapter = true) {

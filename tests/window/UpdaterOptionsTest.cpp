@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "form/WindowOptionsTable.h"
+#include "form/WindowOptions.h"
 
 namespace vt::test {
 namespace {

@@ -26,9 +26,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "core/OptionReader.h"
+#include "core/ShownText.h"
 #include "files/WholeFile.h"
 #include "emulator/server/StreamDevice.h"
 
@@ -239,28 +244,41 @@ void Usage() {
                  "usage: vantorelle-device-server --data SOCKET --control SOCKET [--dump-dir DIR] [--setup TEXT]\n");
 }
 
+// Fills the server's sockets and folder and the first set-up from the arguments.
+bool ReadArguments(int argc, char** argv, Server& server, std::string& setup) {
+    static const vt::OptionSpec kSpecs[] = {
+        {"--data", '\0', vt::OptionValue::Required, "a SOCKET path", true},
+        {"--control", '\0', vt::OptionValue::Required, "a SOCKET path", true},
+        {"--dump-dir", '\0', vt::OptionValue::Required, "a DIR", true},
+        {"--setup", '\0', vt::OptionValue::Required, "the emulator's set-up TEXT", true},
+    };
+    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    const vt::OptionTaker takeOption = [&](const vt::OptionSpec& spec, const std::optional<std::string>& value,
+                                           std::string&) {
+        if (spec.name == "--data") server.dataPath = *value;
+        if (spec.name == "--control") server.controlPath = *value;
+        if (spec.name == "--dump-dir") server.dumpDir = *value;
+        if (spec.name == "--setup") setup = *value;
+        return true;
+    };
+    const vt::WordTaker takeWord = [](std::string_view word, std::string& error) {
+        error = "unexpected argument '" + vt::ShownText(word) + "'";
+        return false;
+    };
+    std::string error;
+    if (!vt::ReadOptions(words, kSpecs, takeOption, takeWord, error)) {
+        Log(error);
+        return false;
+    }
+    return !server.dataPath.empty() && !server.controlPath.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Server server;
     std::string setup = "device=1";
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc) {
-            Usage();
-            return 2;
-        }
-        const std::string value = argv[++i];
-        if (option == "--data") server.dataPath = value;
-        else if (option == "--control") server.controlPath = value;
-        else if (option == "--dump-dir") server.dumpDir = value;
-        else if (option == "--setup") setup = value;
-        else {
-            Usage();
-            return 2;
-        }
-    }
-    if (server.dataPath.empty() || server.controlPath.empty()) {
+    if (!ReadArguments(argc, argv, server, setup)) {
         Usage();
         return 2;
     }

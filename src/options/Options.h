@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "drivers/DriverChoice.h"
+#include "options/OptionTable.h"
 
 namespace vt::cli {
 
-enum class Command { None, Identify, Flash, Read, Verify, List, Images, Station, Report, Help };
+using options::Command;
+using options::CommandName;
 
 // How a firmware file given with --image is read.
 enum class ImageFormatChoice { BySize, Stored, Dump };
@@ -41,18 +43,16 @@ struct Options {
     bool version = false;
 };
 
-// Fills `options` from the arguments after the program name. False and a one-line
-// `error` for an unknown option or subcommand, a missing value, a second subcommand,
-// an option given twice, or an option the command does not take. Short flags bundle
-// (-yq); `--` ends the options. What the user typed is echoed with ShownText.
+// Fills `options` from the arguments after the program name, as the option table
+// says. False and a one-line `error` for an unknown option or subcommand, a missing
+// value, a second subcommand, an option given twice, or an option the command does
+// not take. Short flags bundle (-yq); `--` ends the options. What the user typed is
+// echoed with ShownText.
 bool ParseOptions(std::span<const std::string_view> args, Options& options, std::string& error);
 
 // The adapter a device command uses when --adapter is not given: `value` is
 // VANTORELLE_ADAPTER from the environment (null or empty: none).
 void ApplyAdapterFromEnvironment(Options& options, const char* value);
-
-// The command's name as typed: "flash", ...; "none" for Command::None.
-std::string_view CommandName(Command command);
 
 // The --help text: every command and option.
 std::string UsageText();
