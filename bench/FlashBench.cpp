@@ -24,7 +24,7 @@
 
 #include "BenchTable.h"
 #include "ReferenceLoop.h"
-#include "cli/Station.h"
+#include "station/Station.h"
 #include "core/ForwardingDriver.h"
 #include "emulator/EmulatedRig.h"
 #include "flash/BlockEngines.h"

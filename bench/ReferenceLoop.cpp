@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "emulator/PreciseSleep.h"
+#include "platform/PreciseSleep.h"
 
 namespace vt::bench {
 

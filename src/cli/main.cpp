@@ -6,16 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/DeviceCommand.h"
-#include "cli/ExitStatus.h"
-#include "cli/ImagesCommand.h"
-#include "cli/Interrupt.h"
-#include "cli/JsonReporter.h"
-#include "cli/ListCommand.h"
+#include "cli/commands/DeviceCommand.h"
+#include "run/ExitStatus.h"
+#include "cli/commands/ImagesCommand.h"
+#include "platform/Interrupt.h"
+#include "cli/reporting/JsonReporter.h"
+#include "cli/commands/ListCommand.h"
 #include "cli/Options.h"
-#include "cli/StationCommand.h"
-#include "cli/Terminal.h"
-#include "cli/TextReporter.h"
+#include "cli/commands/StationCommand.h"
+#include "platform/Terminal.h"
+#include "cli/reporting/TextReporter.h"
 #include "core/Version.h"
 
 using namespace vt::cli;

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "emulator/PreciseSleep.h"
+#include "platform/PreciseSleep.h"
 #include "files/WholeFile.h"
 #include "link/VDPModule.h"
 

@@ -17,7 +17,7 @@
 #include <iostream>
 #include <limits>
 
-#include "form/TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 
 namespace vt::window {
 namespace {

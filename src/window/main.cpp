@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "form/TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 #include "form/WindowOptions.h"
 #include "images/BuiltInResources.h"
 #include "window/InstanceLock.h"

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/CliFixture.h"
-#include "cli/RunLog.h"
-#include "cli/RunRecord.h"
-#include "cli/Sha256.h"
+#include "run/RunLog.h"
+#include "run/RunRecord.h"
+#include "platform/Sha256.h"
 
 namespace vt::test {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "cli/CliFixture.h"
 #include "cli/CliProcess.h"
-#include "cli/Interrupt.h"
-#include "cli/Station.h"
+#include "platform/Interrupt.h"
+#include "station/Station.h"
 #include "emulator/DeviceProfiles.h"
 #include "emulator/EmulatorDriver.h"
 #include "identify/Catalogue.h"
