@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace vt::cli {
+namespace vt::platform {
 
 struct StopRequest {
     std::string name;    // as the user knows it: "Ctrl-C", "SIGTERM", "SIGHUP"; empty when none came
@@ -31,4 +31,4 @@ StopRequest FirstInterrupt();
 // program goes on. Called once at start.
 void KeepRunningWhenOutputCloses();
 
-}  // namespace vt::cli
+}  // namespace vt::platform

@@ -1,38 +1,19 @@
 #include "platform/Interrupt.h"
 
-#include <atomic>
-#include <cerrno>
 #include <csignal>
-#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace vt::cli {
+#include "platform/SignalCatcher.h"
+
+namespace vt::platform {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The self-pipe: the handler writes the signal's number into it, the program reads
-// it when it next looks. Created once, kept for the life of the process.
+// The self-pipe the catcher writes each signal's number into. Created once, kept for
+// the life of the process.
 int selfPipe[2] = {-1, -1};
-std::atomic<bool> signalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 int firstSignal = 0;  // read from the pipe; touched by the program only
-
-extern "C" void OnStopSignal(int signalNumber) {
-    // A second request ends the program at once, by the signal that came.
-    if (signalled.exchange(true)) {
-        std::signal(signalNumber, SIG_DFL);
-        std::raise(signalNumber);
-        return;
-    }
-    const int savedErrno = errno;
-    const char byte = static_cast<char>(signalNumber);
-    const ssize_t ignored = ::write(selfPipe[1], &byte, 1);
-    (void)ignored;
-    errno = savedErrno;
-}
 
 bool CreateSelfPipe() {
     if (selfPipe[0] >= 0) return true;
@@ -42,18 +23,6 @@ bool CreateSelfPipe() {
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     return true;
-}
-
-// How each stop signal was handled before the handler was installed.
-struct sigaction previous[std::size(kStopSignals)];
-
-void Handle(int signalNumber, void (*handler)(int), struct sigaction* before) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a confirmation prompt waiting for input returns at once.
-    action.sa_flags = 0;
-    sigaction(signalNumber, &action, before);
 }
 
 // Takes what the handler wrote; only the first signal counts.
@@ -82,22 +51,13 @@ std::string NameOf(int signalNumber) {
 void InstallInterruptHandler() {
     DrainSelfPipe();
     firstSignal = 0;
-    signalled = false;
     // Without the pipe there is no way to be told: the default handling stays.
     if (!CreateSelfPipe()) return;
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        Handle(kStopSignals[i], OnStopSignal, &previous[i]);
-        // A signal the program was started to ignore (nohup) stays ignored.
-        if (previous[i].sa_handler == SIG_IGN) sigaction(kStopSignals[i], &previous[i], nullptr);
-    }
+    // No restart: a confirmation prompt waiting for input returns at once.
+    CatchStopSignals({selfPipe[1], /*restartCalls=*/false, /*secondEndsProgram=*/true});
 }
 
-void RemoveInterruptHandler() {
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        const bool ignored = previous[i].sa_handler == SIG_IGN;
-        Handle(kStopSignals[i], ignored ? SIG_IGN : SIG_DFL, nullptr);
-    }
-}
+void RemoveInterruptHandler() { ReleaseStopSignals(); }
 
 bool InterruptRequested() {
     DrainSelfPipe();
@@ -112,4 +72,4 @@ StopRequest FirstInterrupt() {
 
 void KeepRunningWhenOutputCloses() { std::signal(SIGPIPE, SIG_IGN); }
 
-}  // namespace vt::cli
+}  // namespace vt::platform

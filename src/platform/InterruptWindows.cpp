@@ -3,8 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
-
-#include "run/ExitStatus.h"
+#include <csignal>
 
 // Windows delivers Ctrl-C, Ctrl-Break and the console's closing as console control
 // events, each on a thread of its own that the system starts for the handler. The
@@ -12,7 +11,7 @@
 // as it reads the self-pipe on Linux. Every one of them is the same stop request, and
 // the program ends with the status a shell gives a program stopped by Ctrl-C.
 
-namespace vt::cli {
+namespace vt::platform {
 namespace {
 
 constexpr int kNone = -1;
@@ -65,7 +64,7 @@ bool InterruptRequested() { return firstEvent.load() != kNone; }
 StopRequest FirstInterrupt() {
     const int event = firstEvent.load();
     if (event == kNone) return {};
-    return {NameOf(event), kExitInterrupted};  // 128 + SIGINT, as on Linux
+    return {NameOf(event), 128 + SIGINT};  // as a shell reports Ctrl-C, as on Linux
 }
 
 // Windows has no signal for a reader that went away: a write to a closed pipe fails
@@ -73,4 +72,4 @@ StopRequest FirstInterrupt() {
 // output written after that is lost and the command runs to its end.
 void KeepRunningWhenOutputCloses() {}
 
-}  // namespace vt::cli
+}  // namespace vt::platform

@@ -5,11 +5,11 @@
 
 #include <chrono>
 
-namespace vt::emu {
+namespace vt::platform {
 
 // Asks the platform for its finest sleeps from now on (timer slack on Linux).
 void PrepareForPreciseSleeps();
 // Returns at `wake` or just after it; a signal arriving meanwhile does not cut it short.
 void SleepUntil(std::chrono::steady_clock::time_point wake);
 
-}  // namespace vt::emu
+}  // namespace vt::platform

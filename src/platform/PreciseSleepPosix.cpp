@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace vt::emu {
+namespace vt::platform {
 
 void PrepareForPreciseSleeps() {
     // The kernel's default timer slack would add tens of microseconds to every wait.
@@ -21,4 +21,4 @@ void SleepUntil(std::chrono::steady_clock::time_point wake) {
     }
 }
 
-}  // namespace vt::emu
+}  // namespace vt::platform

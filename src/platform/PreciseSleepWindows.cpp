@@ -8,7 +8,7 @@
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
-namespace vt::emu {
+namespace vt::platform {
 namespace {
 
 // A high-resolution waitable timer (Windows 10 1803 and later) wakes within a fraction
@@ -38,4 +38,4 @@ void SleepUntil(std::chrono::steady_clock::time_point wake) {
     std::this_thread::sleep_until(wake);
 }
 
-}  // namespace vt::emu
+}  // namespace vt::platform

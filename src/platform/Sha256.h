@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-namespace vt::cli {
+namespace vt::platform {
 
 std::string Sha256Hex(std::span<const std::uint8_t> bytes);
 
-}  // namespace vt::cli
+}  // namespace vt::platform

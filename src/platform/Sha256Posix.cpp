@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdio>
 
-namespace vt::cli {
+namespace vt::platform {
 
 std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
     sha256_ctx context;
@@ -22,4 +22,4 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
     return hex;
 }
 
-}  // namespace vt::cli
+}  // namespace vt::platform

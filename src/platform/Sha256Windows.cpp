@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdio>
 
-namespace vt::cli {
+namespace vt::platform {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
     return hex;
 }
 
-}  // namespace vt::cli
+}  // namespace vt::platform

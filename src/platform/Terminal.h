@@ -1,7 +1,7 @@
 #pragma once
 // What the command line needs to know of its terminal, answered the platform's way.
 
-namespace vt::cli {
+namespace vt::platform {
 
 // Readies the standard streams once at start-up. On Windows: output is written as
 // it is ("\n", not "\r\n", so pipes and files carry what the Linux build prints),
@@ -18,4 +18,4 @@ bool StdoutIsTerminal();
 // runs); 0 when unknown or not a terminal.
 int StdoutColumns();
 
-}  // namespace vt::cli
+}  // namespace vt::platform

@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace vt::cli {
+namespace vt::platform {
 
 void PrepareStandardStreams() {}
 void ReadStdinAsBytes() {}
@@ -15,4 +15,4 @@ int StdoutColumns() {
     return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
-}  // namespace vt::cli
+}  // namespace vt::platform

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace vt::cli {
+namespace vt::platform {
 namespace {
 
 // A console handle has a console mode; a pipe, a file or NUL has none.
@@ -60,4 +60,4 @@ int StdoutColumns() {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-}  // namespace vt::cli
+}  // namespace vt::platform

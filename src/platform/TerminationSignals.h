@@ -5,7 +5,7 @@
 // watches the other end (ReadableEnd) and passes each wake-up to Form::RequestClose,
 // so nothing but that write ever runs inside the handler.
 
-namespace vt::form {
+namespace vt::platform {
 
 class TerminationSignals {
 public:
@@ -28,4 +28,4 @@ private:
     int writeEnd_ = -1;
 };
 
-}  // namespace vt::form
+}  // namespace vt::platform

@@ -3,27 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
-#include <cerrno>
-#include <csignal>
+#include "platform/SignalCatcher.h"
 
-namespace vt::form {
-namespace {
-
-constexpr std::array kSignals{SIGTERM, SIGHUP, SIGINT};
-std::atomic<int> wakeUpEnd{-1};
-std::array<struct sigaction, kSignals.size()> previous{};
-
-extern "C" void OnTerminationSignal(int) {
-    const int savedErrno = errno;
-    const char byte = 1;
-    // A full socket already holds a wake-up; nothing is lost by dropping this one.
-    [[maybe_unused]] const auto written = ::write(wakeUpEnd.load(), &byte, 1);
-    errno = savedErrno;
-}
-
-}  // namespace
+namespace vt::platform {
 
 TerminationSignals::TerminationSignals() {
     int ends[2];
@@ -31,22 +13,13 @@ TerminationSignals::TerminationSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) return;
     readEnd_ = ends[0];
     writeEnd_ = ends[1];
-    wakeUpEnd.store(writeEnd_);
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        ::sigaction(kSignals[i], &action, &previous[i]);
-        // A signal the program was started to ignore (nohup, a background job) stays ignored.
-        if (previous[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &previous[i], nullptr);
-    }
+    // The window's event loop goes on after a signal; each one is a close request.
+    CatchStopSignals({writeEnd_, /*restartCalls=*/true, /*secondEndsProgram=*/false});
 }
 
 TerminationSignals::~TerminationSignals() {
     if (readEnd_ < 0) return;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
-    wakeUpEnd.store(-1);
+    ReleaseStopSignals();
     ::close(readEnd_);
     ::close(writeEnd_);
 }
@@ -59,4 +32,4 @@ int TerminationSignals::Drain() {
     return count;
 }
 
-}  // namespace vt::form
+}  // namespace vt::platform

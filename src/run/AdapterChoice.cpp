@@ -43,6 +43,22 @@ std::string NamedList(const std::vector<AdapterListing>& listings) {
 
 namespace {
 
+std::string Quoted(const std::string& serial) {
+    std::string quoted = "\"";
+    (quoted += ShownText(serial)) += '"';
+    return quoted;
+}
+
+Outcome NotAttached(const std::string& serial, const std::vector<AdapterListing>& listed) {
+    return {kExitNoAdapter, "no adapter with serial " + Quoted(serial) + " is attached; attached: " + NamedList(listed),
+            listed.empty() ? Hint::NoAdapter : Hint::ChooseAdapter, "notAttached"};
+}
+
+Outcome NoneAttached() {
+    return {kExitNoAdapter, std::string(kNoAdapterTitle) + ": " + std::string(kNoAdapterText), Hint::NoAdapter,
+            "noneAttached"};
+}
+
 // An attached adapter that the backend says cannot be opened, and why.
 Outcome Unopenable(const AdapterListing& listing) {
     // Built by appending: GCC 12's -Wrestrict misreads "text" + std::string&& at -O3.
@@ -64,12 +80,10 @@ Outcome Ambiguous(const std::vector<AdapterListing>& listings, std::string_view 
 }
 
 Outcome SerialFailure(Context& c, const std::string& serial, const std::vector<AdapterListing>& listed) {
-    std::string quoted = "\"";
-    (quoted += ShownText(serial)) += '"';
+    const std::string quoted = Quoted(serial);
     switch (c.state.LinkStatus) {
     case FT_DEVICE_NOT_FOUND:
-        return {kExitNoAdapter, "no adapter with serial " + quoted + " is attached; attached: " + NamedList(listed),
-                listed.empty() ? Hint::NoAdapter : Hint::ChooseAdapter, "notAttached"};
+        return NotAttached(serial, listed);
     case FT_DEVICE_NOT_OPENED:
         if (const auto* listing = WithSerial(listed, serial)) return Unopenable(*listing);
         return {kExitNoAdapter, "the adapter with serial " + quoted + " is attached but cannot be opened",
@@ -147,6 +161,59 @@ const AccessWords& WordsFor(AdapterAccess access) {
 Outcome OpenChosenAdapter(Context& c, const std::optional<std::string>& serial, std::string_view command,
                           Reporter& reporter) {
     return serial ? OpenNamed(c, *serial) : OpenTheOnly(c, command, reporter);
+}
+
+std::optional<Outcome> RefuseUnlistable(AdapterDriver& driver) {
+    if (driver.ListsWithoutOpening()) return std::nullopt;
+    return Outcome{kExitUsage,
+                   "the " + driver.Name() +
+                       " backend cannot list the adapters without opening them; nothing was opened. Name each "
+                       "adapter with --adapter SERIAL",
+                   Hint::ChooseAdapter, "ambiguous"};
+}
+
+std::optional<Outcome> RefuseNamedAdapters(AdapterDriver& driver, const std::vector<std::string>& serials) {
+    for (auto it = serials.begin(); it != serials.end(); ++it) {
+        if (it->empty()) {
+            return Outcome{kExitUsage, "--adapter needs a serial ('vantorelle-cli list' shows each adapter's); nothing was opened",
+                           Hint::ChooseAdapter};
+        }
+        if (std::find(serials.begin(), it, *it) != it) {
+            return Outcome{kExitUsage,
+                           "--adapter " + Quoted(*it) + " is given twice; name each adapter once. Nothing was opened.",
+                           Hint::ChooseAdapter};
+        }
+    }
+    if (!driver.ListsWithoutOpening()) return std::nullopt;
+    const auto listed = AttachedAdapters(driver);
+    for (const auto& serial : serials) {
+        const auto* listing = WithSerial(listed, serial);
+        if (listing == nullptr) return NotAttached(serial, listed);
+        if (listing->access != AdapterAccess::Free) return Unopenable(*listing);
+    }
+    return std::nullopt;
+}
+
+std::optional<Outcome> ChooseTheOnlyAdapter(AdapterDriver& driver, std::string& serial) {
+    if (auto refused = RefuseUnlistable(driver)) return refused;
+    const auto listed = AttachedAdapters(driver);
+    if (listed.empty()) return NoneAttached();
+    if (listed.size() > 1) {
+        return Outcome{kExitUsage,
+                       "several adapters are attached: " + NamedList(listed) +
+                           "; name each with --adapter SERIAL, or take them all with --all",
+                       Hint::ChooseAdapter, "ambiguous"};
+    }
+    const auto& only = listed.front();
+    if (only.access != AdapterAccess::Free) return Unopenable(only);
+    if (only.serial.empty()) {
+        return Outcome{kExitNoAdapter,
+                       "the " + std::string(AdapterKindName(AdapterKindOf(only.description))) +
+                           " has no serial, and the station names each adapter by its serial; nothing was opened",
+                       Hint::None};
+    }
+    serial = only.serial;
+    return std::nullopt;
 }
 
 AdapterIdentity DescribeOpenAdapter(Context& c) {

@@ -22,6 +22,20 @@ namespace vt::cli {
 Outcome OpenChosenAdapter(Context& c, const std::optional<std::string>& serial, std::string_view command,
                           Reporter& reporter);
 
+// The adapters a station names (--adapter, in order), checked by the same rules as a
+// device command's before any is opened: each named once and not empty, attached, and
+// neither in use nor forbidden. A backend that can only list by opening is not asked,
+// as for a device command: the open tells. The outcome of a refused choice.
+std::optional<Outcome> RefuseNamedAdapters(AdapterDriver& driver, const std::vector<std::string>& serials);
+// The one adapter a station without --adapter or --all works with, by the device
+// commands' rules (none, several, in use or forbidden are refused before any is
+// opened); a backend that can only list by opening cannot tell, and is refused too.
+// The outcome of a refused choice, or the adapter's serial.
+std::optional<Outcome> ChooseTheOnlyAdapter(AdapterDriver& driver, std::string& serial);
+// Under --all: the backend must list adapters without opening them, or the station
+// would take an adapter from a program about to use it.
+std::optional<Outcome> RefuseUnlistable(AdapterDriver& driver);
+
 // The adapters of the three kinds the backend lists, in its order (other bridges left
 // out); the backend opens none of them for it unless it can only list by opening.
 std::vector<AdapterListing> AttachedAdapters(AdapterDriver& driver);

@@ -21,45 +21,39 @@ namespace {
 
 constexpr std::uint64_t kFillerSeed = 1;
 
-std::optional<ImageFileFormat> ChosenFormat(std::size_t size, ImageFormatChoice choice) {
-    switch (choice) {
-    case ImageFormatChoice::Stored:
-        return ImageFileSizeFits(size, ImageFileFormat::Stored) ? std::optional(ImageFileFormat::Stored) : std::nullopt;
-    case ImageFormatChoice::Dump:
-        return ImageFileSizeFits(size, ImageFileFormat::Dump) ? std::optional(ImageFileFormat::Dump) : std::nullopt;
-    case ImageFormatChoice::BySize:
-        break;
-    }
-    return ImageFileFormatOfSize(size);
+// `choice`: the format asked for (--format), or nullopt for the one the size gives.
+std::optional<ImageFileFormat> ChosenFormat(std::size_t size, std::optional<ImageFileFormat> choice) {
+    if (!choice) return ImageFileFormatOfSize(size);
+    return ImageFileSizeFits(size, *choice) ? choice : std::nullopt;
 }
 
-std::string SizeError(const std::string& path, std::uintmax_t size, ImageFormatChoice choice) {
+std::string SizeError(const std::string& path, std::uintmax_t size, std::optional<ImageFileFormat> choice) {
     std::string expected = "a stored image of 32768 or 65536 bytes or a memory dump of 8192 or 16384 bytes";
-    if (choice == ImageFormatChoice::Stored) expected = "a stored image of 32768 or 65536 bytes";
-    if (choice == ImageFormatChoice::Dump) expected = "a memory dump of 8192 or 16384 bytes";
+    if (choice == ImageFileFormat::Stored) expected = "a stored image of 32768 or 65536 bytes";
+    if (choice == ImageFileFormat::Dump) expected = "a memory dump of 8192 or 16384 bytes";
     return "the image file " + path + " holds " + std::to_string(size) + " bytes; expected " + expected +
            "; nothing was written";
 }
 
 // What arrives on standard input, whole (`--image -`).
-std::optional<ImageFile> LoadStandardInput(ImageFormatChoice choice, std::string& error) {
-    if (StdinIsTerminal()) {
+std::optional<ImageFile> LoadStandardInput(std::optional<ImageFileFormat> choice, std::string& error) {
+    if (platform::StdinIsTerminal()) {
         error = "--image - reads the file from standard input, which is a terminal; redirect a file or a pipe to it";
         return std::nullopt;
     }
-    ReadStdinAsBytes();
+    platform::ReadStdinAsBytes();
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
     const auto format = ChosenFormat(bytes.size(), choice);
     if (!format) {
         error = SizeError("on standard input", bytes.size(), choice);
         return std::nullopt;
     }
-    return ImageFile{"standard input", ImageFileMemory(bytes, *format), *format, Sha256Hex(bytes)};
+    return ImageFile{"standard input", ImageFileMemory(bytes, *format), *format, platform::Sha256Hex(bytes)};
 }
 
 }  // namespace
 
-std::optional<ImageFile> LoadImageFile(const std::string& path, ImageFormatChoice choice, std::string& error) {
+std::optional<ImageFile> LoadImageFile(const std::string& path, std::optional<ImageFileFormat> choice, std::string& error) {
     if (path == "-") return LoadStandardInput(choice, error);
     const std::string shown = ShownText(path);
     std::error_code ec;
@@ -85,7 +79,7 @@ std::optional<ImageFile> LoadImageFile(const std::string& path, ImageFormatChoic
         error = "cannot read the image file " + shown + ": it changed while it was read";
         return std::nullopt;
     }
-    return ImageFile{shown, ImageFileMemory(bytes, *format), *format, Sha256Hex(bytes)};
+    return ImageFile{shown, ImageFileMemory(bytes, *format), *format, platform::Sha256Hex(bytes)};
 }
 
 Outcome ApplyImageFile(Context& c, OverlayResourceStore& store, const ImageFile& file, bool force) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/Options.h"
 #include "run/Outcome.h"
 #include "core/Context.h"
 #include "identify/ImageFile.h"
@@ -24,8 +23,10 @@ struct ImageFile {
 
 // Reads FILE ("-": standard input, which must not be a terminal): it must be a
 // readable regular file of a size some catalogue row has (in `format`, or in the
-// format its size gives). nullopt and a one-line `error` otherwise.
-std::optional<ImageFile> LoadImageFile(const std::string& path, ImageFormatChoice format, std::string& error);
+// format its size gives when `format` is nullopt). nullopt and a one-line `error`
+// otherwise.
+std::optional<ImageFile> LoadImageFile(const std::string& path, std::optional<ImageFileFormat> format,
+                                       std::string& error);
 
 // Refuses a file that does not provably belong to the identified device (exit 1,
 // nothing written; with `force` only one of another size); otherwise makes it the

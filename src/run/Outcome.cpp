@@ -5,10 +5,11 @@
 
 namespace vt::cli {
 
-Outcome Stopped() {
-    const StopRequest stop = FirstInterrupt();
+Outcome Stopped(const platform::StopRequest& stop) {
     return {stop.exitStatus, "interrupted by " + stop.name + "; nothing was written to the device"};
 }
+
+Outcome Stopped() { return Stopped(platform::FirstInterrupt()); }
 
 std::string_view HintText(Hint hint) {
     switch (hint) {

@@ -6,6 +6,7 @@
 
 #include "run/ExitStatus.h"
 #include "core/Context.h"
+#include "platform/Interrupt.h"
 
 namespace vt::cli {
 
@@ -35,6 +36,8 @@ struct Outcome {
 
 // A stop request (Ctrl-C, SIGTERM, SIGHUP) that ended a command before anything was
 // written: the request's own exit status and a line naming it.
+Outcome Stopped(const platform::StopRequest& stop);
+// The same for the first stop request that came to this process.
 Outcome Stopped();
 
 // Where the USB link itself failed, the advice for it rather than `hint`: the last

@@ -11,7 +11,7 @@ namespace vt::cli {
 bool OutputFile::Prepare(std::string& error) const {
     if (ToStandardOutput()) {
         // A terminal would show the dump as noise, and the messages share it.
-        if (StdoutIsTerminal()) error = "read - writes the dump to standard output, which is a terminal; "
+        if (platform::StdoutIsTerminal()) error = "read - writes the dump to standard output, which is a terminal; "
                                         "redirect it to a file or a pipe";
         return error.empty();
     }

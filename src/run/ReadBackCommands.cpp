@@ -19,7 +19,7 @@ std::string Hex(std::size_t value) {
 
 // The read itself, with its progress; an outcome only when it did not complete.
 // `command` names it in a note ("read", "verify").
-std::optional<Outcome> ReadSpans(Context& c, CliScreen& screen, Reporter& reporter, std::string_view command,
+std::optional<Outcome> ReadSpans(Context& c, RunScreen& screen, Reporter& reporter, std::string_view command,
                                  std::string_view activity, const std::vector<MemorySpan>& spans) {
     const int messagesBefore = screen.MessageCount();
     reporter.Activity(activity);
@@ -29,8 +29,8 @@ std::optional<Outcome> ReadSpans(Context& c, CliScreen& screen, Reporter& report
     if (c.state.FlashInterrupted) return Stopped();
     if (c.state.OperationResult == 0) {
         // As with a flash: a stop the read never saw came after its last block.
-        if (InterruptRequested()) {
-            reporter.Note(FirstInterrupt().name + " came too late to stop the " + std::string(command) +
+        if (platform::InterruptRequested()) {
+            reporter.Note(platform::FirstInterrupt().name + " came too late to stop the " + std::string(command) +
                           ": every block was already read");
         }
         return std::nullopt;
@@ -59,7 +59,7 @@ std::string RangesText(const std::vector<std::pair<std::size_t, std::size_t>>& r
 
 }  // namespace
 
-Outcome ReadToFile(Context& c, CliScreen& screen, Reporter& reporter, OutputFile& file) {
+Outcome ReadToFile(Context& c, RunScreen& screen, Reporter& reporter, OutputFile& file) {
     if (auto failed = ReadSpans(c, screen, reporter, "read", "Reading", WholeMemory(c.state))) return *failed;
     std::string error;
     if (!file.Commit(c.state.DeviceMemory, error)) return {kExitFailure, error};
@@ -67,7 +67,7 @@ Outcome ReadToFile(Context& c, CliScreen& screen, Reporter& reporter, OutputFile
                               c.state.DeviceDisplayName + " into " + file.Shown()};
 }
 
-Outcome VerifyImage(Context& c, CliScreen& screen, Reporter& reporter, const std::string& imageText) {
+Outcome VerifyImage(Context& c, RunScreen& screen, Reporter& reporter, const std::string& imageText) {
     const auto spans = PlanWrittenSpans(c.state);
     if (auto failed = ReadSpans(c, screen, reporter, "verify", "Verifying", spans)) return *failed;
     const MemoryComparison comparison = CompareWithImage(c.state, spans);

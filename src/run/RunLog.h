@@ -39,7 +39,4 @@ private:
 // Opens `path`, appends `record`, closes it: for a writer of a single record.
 bool AppendRunRecord(const std::string& path, std::string_view record, std::string& error);
 
-// This computer's name, as the run log records it; empty when the system will not say.
-std::string HostName();
-
 }  // namespace vt::cli

@@ -55,10 +55,4 @@ std::unique_ptr<RunLog> RunLog::Open(const std::string& path, std::string& error
     return std::make_unique<PosixRunLog>(path, fd);
 }
 
-std::string HostName() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return {};
-    return name;
-}
-
 }  // namespace vt::cli

@@ -4,17 +4,14 @@
 
 #include <filesystem>
 
+#include "platform/SystemErrorText.h"
+
 namespace vt::cli {
 namespace {
 
 std::string Reason(DWORD code) {
-    char* text = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
+    std::string reason = platform::SystemErrorText(code);
+    while (!reason.empty() && reason.back() == '.') reason.pop_back();
     return reason;
 }
 
@@ -55,13 +52,6 @@ std::unique_ptr<RunLog> RunLog::Open(const std::string& path, std::string& error
         return nullptr;
     }
     return std::make_unique<WindowsRunLog>(path, file);
-}
-
-std::string HostName() {
-    char name[256] = {};
-    DWORD size = static_cast<DWORD>(sizeof name);
-    if (!GetComputerNameExA(ComputerNameDnsHostname, name, &size)) return {};
-    return std::string(name, size);
 }
 
 }  // namespace vt::cli

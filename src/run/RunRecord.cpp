@@ -63,7 +63,7 @@ Json ResultEvent(const RunResult& result) {
     return event;
 }
 
-std::string RunRecordLine(const RunResult& result, const RunDetails& details) {
+Json RunRecordJson(const RunResult& result, const RunDetails& details) {
     Json record = ResultEvent(result);
     record["host"] = details.host;
     record["image"] = {{"id", details.imageId ? Json(*details.imageId) : Json()},
@@ -76,7 +76,11 @@ std::string RunRecordLine(const RunResult& result, const RunDetails& details) {
                          {"serial", TextOrNull(result.adapterSerial)},
                          {"backend", TextOrNull(details.backend)},
                          {"emulated", details.emulated}};
-    return record.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return record;
+}
+
+std::string RunRecordLine(const RunResult& result, const RunDetails& details) {
+    return RunRecordJson(result, details).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace vt::cli

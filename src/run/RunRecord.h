@@ -53,7 +53,9 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point when = std::chron
 // The `result` event: event, time, operation, success, exitStatus, deviceState, text,
 // durationMs, version, and adapterSerial / deviceName / adapterProblem when known.
 nlohmann::ordered_json ResultEvent(const RunResult& result);
-// One run log line: the result event and the details, on one line without a newline.
+// One run's record: the result event and the details.
+nlohmann::ordered_json RunRecordJson(const RunResult& result, const RunDetails& details);
+// The record as a run log line: on one line, without a newline.
 std::string RunRecordLine(const RunResult& result, const RunDetails& details);
 
 }  // namespace vt::cli

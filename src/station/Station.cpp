@@ -45,8 +45,9 @@ private:
     // Whether an adapter may come that the station would take up: under --all always,
     // else while a named one is away. Listing is not free for every backend.
     bool Looking() const;
-    // Says once that an adapter in use by another program is left alone.
-    void LeaveAlone(const std::string& serial);
+    // Says once that an adapter in use by another program, or one without a serial,
+    // is left alone.
+    void LeaveAlone(const AdapterListing& listing);
     void Ended(const std::string& serial);
     bool AnyRunning() const {
         return std::any_of(running_.begin(), running_.end(), [](const auto& r) { return !r.second.ended; });
@@ -76,38 +77,22 @@ std::optional<int> Station::Choose(std::vector<std::string>& serials) {
         display_.Note(error);
         return kExitUsage;
     }
-    const auto attached = AttachedAdapters(*lister_);
+    std::optional<Outcome> refused;
     if (settings_.all) {
-        for (const auto& a : attached) {
-            if (a.openStatus == FT_OK) serials.push_back(a.serial);
-            else LeaveAlone(a.serial);
-        }
-        return std::nullopt;  // under --all, adapters plugged in later are taken up
+        refused = RefuseUnlistable(*lister_);
+        if (!refused) Discover();  // under --all, adapters plugged in later are taken up too
+    } else if (!settings_.serials.empty()) {
+        refused = RefuseNamedAdapters(*lister_, settings_.serials);
+        if (!refused) serials = settings_.serials;
+    } else {
+        std::string serial;
+        refused = ChooseTheOnlyAdapter(*lister_, serial);
+        if (!refused) serials.push_back(serial);
     }
-    if (!settings_.serials.empty()) {
-        for (const auto& serial : settings_.serials) {
-            const bool found = std::any_of(attached.begin(), attached.end(), [&](const auto& a) { return a.serial == serial; });
-            if (!found) {
-                std::string line = "no adapter with serial \"";
-                ((line += ShownText(serial)) += "\" is attached; attached: ") += NamedList(attached);
-                display_.Note(line);
-                return kExitNoAdapter;
-            }
-        }
-        serials = settings_.serials;
-        return std::nullopt;
-    }
-    if (attached.empty()) {
-        display_.Note("Hardware Not Present: Serial Link, VDP, or Telemetry Station not found!");
-        return kExitNoAdapter;
-    }
-    if (attached.size() > 1) {
-        display_.Note("several adapters are attached: " + NamedList(attached) +
-                      "; name each with --adapter SERIAL, or take them all with --all");
-        return kExitUsage;
-    }
-    serials.push_back(attached.front().serial);
-    return std::nullopt;
+    if (!refused) return std::nullopt;
+    display_.Note(refused->text);
+    if (refused->hint != Hint::None) display_.Hint(HintText(refused->hint));
+    return refused->status;
 }
 
 void Station::Start(const std::string& serial) {
@@ -171,11 +156,19 @@ bool Station::Looking() const {
            });
 }
 
-void Station::LeaveAlone(const std::string& serial) {
-    if (leftAlone_.insert(serial).second) display_.Note(serial + " is in use or cannot be opened; left alone");
+void Station::LeaveAlone(const AdapterListing& listing) {
+    if (!leftAlone_.insert(listing.serial).second) return;
+    if (listing.serial.empty()) {
+        display_.Note("an adapter without a serial is left alone: the station names each adapter by its serial");
+    } else {
+        display_.Note(ShownText(listing.serial) + " is in use or cannot be opened; left alone");
+    }
 }
 
 void Station::Discover() {
+    // Once --count's units have all been taken no adapter starts again; a backend that
+    // lists only by opening would take adapters from other programs.
+    if (control_.BudgetSpent() || !lister_->ListsWithoutOpening()) return;
     const auto attached = AttachedAdapters(*lister_);
     std::set<std::string> present;
     for (const auto& a : attached) present.insert(a.serial);
@@ -186,13 +179,13 @@ void Station::Discover() {
         const auto it = running_.find(a.serial);
         const bool busy = it != running_.end() && !it->second.ended;
         if (busy || lost_.contains(a.serial) || !Wanted(a.serial)) continue;
-        if (a.openStatus == FT_OK) Start(a.serial);
-        else LeaveAlone(a.serial);
+        if (a.openStatus == FT_OK && !a.serial.empty()) Start(a.serial);
+        else LeaveAlone(a);
     }
 }
 
 int Station::ExitStatus() const {
-    if (InterruptRequested()) return FirstInterrupt().exitStatus;
+    if (platform::InterruptRequested()) return platform::FirstInterrupt().exitStatus;
     if (totals_.partial > 0) return kExitPartlyWritten;
     if (totals_.failed > 0 || logFailed_) return kExitFailure;
     if (!countReached_ && units_ == 0 && !settings_.all) return kExitNoAdapter;
@@ -206,7 +199,7 @@ int Station::Run() {
     auto lastDiscovery = Clock::now();
     while (AnyRunning() || (settings_.all && !control_.Stopping())) {
         if (auto event = events_.Pop(kMainTick)) Handle(std::move(*event));
-        if (InterruptRequested()) control_.Stop();
+        if (platform::InterruptRequested()) control_.Stop();
         if (!control_.Stopping() && Looking() && Clock::now() - lastDiscovery >= settings_.discoveryInterval) {
             Discover();
             lastDiscovery = Clock::now();
@@ -215,8 +208,8 @@ int Station::Run() {
     // Events that came after the last thread ended (there are none but its own).
     while (auto event = events_.Pop(std::chrono::milliseconds(0))) Handle(std::move(*event));
     std::string why;
-    if (InterruptRequested()) {
-        why = "stopped by " + FirstInterrupt().name + ": every adapter was closed";
+    if (platform::InterruptRequested()) {
+        why = "stopped by " + platform::FirstInterrupt().name + ": every adapter was closed";
     } else if (!countReached_) {
         why = "no adapter is left to work with";
     }

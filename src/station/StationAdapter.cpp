@@ -2,8 +2,7 @@
 
 #include "run/AdapterChoice.h"
 #include "run/ExitStatus.h"
-#include "run/RunLog.h"
-#include "platform/Sha256.h"
+#include "run/RunEnding.h"
 #include "flash/FlashDevice.h"
 #include "flash/ReadBack.h"
 #include "identify/CheckDevice.h"
@@ -20,31 +19,22 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLinkErrorsOfALostAdapter = 2;
 // The same for a unit: it is gone when two hellos in a row go unanswered.
 constexpr int kUnansweredHellosOfAGoneUnit = 2;
+// A unit's run stopped by the station's stop (a signal, the end of the count): the
+// unit's record fails, and once writing began it is partly written (exit 4).
+const platform::StopRequest kStationStop{"the station's stop", kExitFailure};
 
 }  // namespace
 
-void StationScreen::SetButtonVisible(int index, bool visible) {
-    if (index == kFlashDevice && visible) readyShown_ = true;
-}
-
-void StationScreen::SetProgressValue(double value) {
-    if (progressMax_ <= 0) return;
-    const int percent = static_cast<int>(value * 100 / progressMax_);
+void StationWatcher::Progress(double value, double max) {
+    if (max <= 0) return;
+    const int percent = static_cast<int>(value * 100 / max);
     if (percent == percentShown_) return;
     percentShown_ = percent;
-    events_.Push({StationEventKind::Flashing, serial_, percent, deviceName_, std::nullopt});
+    events_.Push({StationEventKind::Flashing, serial_, percent, screen_ ? screen_->DeviceName() : "", std::nullopt});
 }
 
-void StationScreen::ShowMessage(std::string_view text, std::string_view title) {
-    message_ = std::string(title).append(": ").append(text);
-}
-
-void StationScreen::Reset() {
-    deviceName_.clear();
-    message_.clear();
-    readyShown_ = false;
-    unloaded_ = false;
-    progressMax_ = 0;
+void StationWatcher::Watch(const RunScreen& screen) {
+    screen_ = &screen;
     percentShown_ = -1;
 }
 
@@ -56,7 +46,8 @@ StationAdapter::StationAdapter(std::string serial, std::unique_ptr<AdapterDriver
       image_(image),
       events_(events),
       control_(control),
-      screen_(serial_, events, control),
+      watcher_(serial_, events, control),
+      screen_(watcher_),
       resources_(BuiltInResources()),
       context_(*driver_, screen_, resources_) {}
 
@@ -153,13 +144,14 @@ UnitRecord StationAdapter::ServeUnit() {
     result.operation = "station";
     result.adapterSerial = serial_;
     const auto start = Clock::now();
-    screen_.Reset();
+    screen_.ShowIdle();
+    watcher_.Watch(screen_);
     auto& s = context_.state;
     s.FlashInterrupted = false;
     s.DeviceWriteBegun = false;
     const std::string refused = Identify();
     result.deviceName = screen_.DeviceName();
-    record.details = Details();
+    record.details = DetailsOfRun(adapter_, screen_.ReadyShown() ? &s : nullptr, image_, /*offers=*/true);
     if (!refused.empty()) {
         result.exitStatus = kExitFailure;
         result.text = refused;
@@ -170,44 +162,19 @@ UnitRecord StationAdapter::ServeUnit() {
     return record;
 }
 
-RunDetails StationAdapter::Details() const {
-    const auto& s = context_.state;
-    RunDetails details;
-    details.host = HostName();
-    details.adapterKind = adapter_.kind;
-    details.adapterDescription = adapter_.description;
-    details.backend = adapter_.backend;
-    details.emulated = adapter_.emulated;
-    // Only a device that reached the ready screen has versions to tell.
-    if (!screen_.ReadyShown()) return details;
-    details.installedVersion = s.InstalledVersion;
-    details.offeredVersion = s.ImageVersion;
-    if (image_) {
-        details.imageFile = image_->path;
-        details.imageSha256 = image_->sha256;
-    } else {
-        details.imageId = s.FirmwareImageId;
-        if (const auto stored = BuiltInResources().FindImage(s.FirmwareImageId)) details.imageSha256 = Sha256Hex(*stored);
-    }
-    return details;
-}
-
 std::string StationAdapter::Identify() {
     auto& s = context_.state;
+    const int messagesBefore = screen_.MessageCount();
     s.OperationResult = 0;
     CheckDevice(context_);
-    if (!screen_.Message().empty()) return screen_.Message();
-    if (screen_.Unloaded()) return "USB Error: USB Connection Failure!";
-    // The CPU refusal leaves the result at 0 but never reaches the ready screen.
-    if (!screen_.ReadyShown()) return "CPU Error!: This device does not have a flashable CPU!";
-    if (control_.Stopping()) return "stopped before the flash; nothing was written";
+    if (auto ending = IdentificationEnding(s, screen_, messagesBefore, /*needsCarriedImage=*/!image_)) {
+        return ending->text.empty() ? screen_.LastMessage() : ending->text;
+    }
+    if (control_.Stopping()) return Stopped(kStationStop).text;
     if (image_) {
         s.OperationResult = 0;
         const Outcome applied = ApplyImageFile(context_, resources_, *image_, /*force=*/false);
         if (applied.status != kExitSuccess) return applied.text;
-    } else if (s.OperationResult != 0) {
-        return "the firmware image " + std::to_string(s.FirmwareImageId) + " for " + s.DeviceDisplayName +
-               " could not be decoded; the updater does not carry it";
     }
     return {};
 }
@@ -215,6 +182,7 @@ std::string StationAdapter::Identify() {
 void StationAdapter::Flash(UnitRecord& record) {
     auto& s = context_.state;
     RunResult& result = record.result;
+    const int messagesBefore = screen_.MessageCount();
     s.OperationResult = 0;
     const int shortReadsBefore = driver_->ShortReads();
     FlashDevice(context_);
@@ -227,24 +195,10 @@ void StationAdapter::Flash(UnitRecord& record) {
                       "it may have been swapped for another mid-flash; flash both again before use";
         return;
     }
-    if (s.OperationResult == 0) {
-        result.exitStatus = kExitSuccess;
-        result.deviceState = DeviceState::Written;
-        result.text = "Flash Complete!";
-        return;
-    }
-    // Once a write request went out the device may hold part of the new image.
-    result.deviceState = s.DeviceWriteBegun ? DeviceState::Partial : DeviceState::Unchanged;
-    result.exitStatus = s.DeviceWriteBegun ? kExitPartlyWritten : kExitFailure;
-    if (s.FlashInterrupted) {
-        result.text = s.DeviceWriteBegun
-                          ? "Flash Interrupted: The flash was stopped part-way and the device is partly written!"
-                          : "Flash Interrupted: the flash was stopped before its first write; nothing was written";
-    } else if (!screen_.Message().empty()) {
-        result.text = screen_.Message();
-    } else {
-        result.text = "the flash failed without a message";
-    }
+    const Outcome outcome = FlashEnding(s, screen_, messagesBefore, kStationStop);
+    result.deviceState = DeviceStateAfter(/*flashing=*/true, outcome.status == kExitSuccess, s);
+    result.exitStatus = ExitStatusFor(result.deviceState, outcome.status);
+    result.text = outcome.text.empty() ? screen_.LastMessage() : outcome.text;
 }
 
 bool StationAdapter::HoldsWholeImage() {

@@ -10,51 +10,33 @@
 
 #include "run/ImageFileOption.h"
 #include "run/Reporter.h"
+#include "run/RunScreen.h"
 #include "station/SilenceWatchDriver.h"
 #include "station/StationEvents.h"
 #include "core/Context.h"
-#include "core/Screen.h"
 #include "images/OverlayResourceStore.h"
 
 namespace vt::cli {
 
-// The updater's screen for one adapter of a station: it keeps the last message box
-// and passes the flash's progress on as events, once per whole percent.
-class StationScreen final : public Screen {
+// How a station's adapter watches its unit's run: the flash's progress goes on as
+// events, once per whole percent; the station's stop asks the run to stop.
+class StationWatcher final : public RunWatcher {
 public:
-    StationScreen(std::string serial, StationEventQueue& events, const StationControl& control)
+    StationWatcher(std::string serial, StationEventQueue& events, const StationControl& control)
         : serial_(std::move(serial)), events_(events), control_(control) {}
 
-    void SetStatusText(std::string_view) override {}
-    void SetDeviceName(std::string_view text) override { deviceName_ = text; }
-    void ShowPicture(int) override {}
-    void SetButtonVisible(int index, bool visible) override;
-    void SetButtonEnabled(int, bool) override {}
-    void SetProgressVisible(bool) override {}
-    void SetProgressMax(double max) override { progressMax_ = max; }
-    void SetProgressValue(double value) override;
-    void ShowMessage(std::string_view text, std::string_view title) override;
-    void PumpEvents() override {}
-    void Unload() override { unloaded_ = true; }
+    void Message(std::string_view, std::string_view) override {}
+    void Progress(double value, double max) override;
     bool StopRequested() override { return control_.Stopping(); }
 
-    // Forgets the last unit: the idle screen, no message, no progress.
-    void Reset();
-    bool ReadyShown() const { return readyShown_; }
-    bool Unloaded() const { return unloaded_; }
-    // "Title: text" of the last message box; empty when none was shown.
-    const std::string& Message() const { return message_; }
-    const std::string& DeviceName() const { return deviceName_; }
+    // A new unit: `screen`'s device name goes with its progress.
+    void Watch(const RunScreen& screen);
 
 private:
     std::string serial_;
     StationEventQueue& events_;
     const StationControl& control_;
-    std::string deviceName_;
-    std::string message_;
-    bool readyShown_ = false;
-    bool unloaded_ = false;
-    double progressMax_ = 0;
+    const RunScreen* screen_ = nullptr;
     int percentShown_ = -1;
 };
 
@@ -83,8 +65,6 @@ private:
     // After a flash during which the unit went silent: whether it still holds every
     // byte the plan wrote (it may have been swapped for another mid-flash).
     bool HoldsWholeImage();
-    // The run log's details of the unit just served.
-    RunDetails Details() const;
     void AdapterGone(std::string why);
 
     std::string serial_;
@@ -92,7 +72,8 @@ private:
     const std::optional<ImageFile>& image_;
     StationEventQueue& events_;
     StationControl& control_;
-    StationScreen screen_;
+    StationWatcher watcher_;
+    RunScreen screen_;
     OverlayResourceStore resources_;
     Context context_;
     AdapterIdentity adapter_;

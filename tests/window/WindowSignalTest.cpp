@@ -49,7 +49,7 @@ protected:
 
     void TearDown() override { window.reset(); }  // its notifier watches `termination`
 
-    form::TerminationSignals termination;
+    platform::TerminationSignals termination;
     emu::EmulatorDriver* emulator = nullptr;
 };
 

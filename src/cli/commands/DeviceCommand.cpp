@@ -1,4 +1,5 @@
 #include "cli/commands/DeviceCommand.h"
+#include "cli/commands/ImageFormatAsked.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <string>
 
 #include "run/AdapterChoice.h"
-#include "run/CliScreen.h"
 #include "run/ExitStatus.h"
 #include "run/ImageFileOption.h"
 #include "platform/Interrupt.h"
@@ -19,8 +19,9 @@
 #include "run/Outcome.h"
 #include "run/ReadBackCommands.h"
 #include "run/RunLog.h"
+#include "run/RunEnding.h"
 #include "run/RunRecord.h"
-#include "platform/Sha256.h"
+#include "run/RunScreen.h"
 #include "cli/reporting/TraceDriver.h"
 #include "core/ShownText.h"
 #include "emulator/EmulatorSetup.h"
@@ -34,12 +35,25 @@
 namespace vt::cli {
 namespace {
 
+// The command line watches a run through its reporter; Ctrl-C asks it to stop.
+class ReporterWatcher final : public RunWatcher {
+public:
+    explicit ReporterWatcher(Reporter& reporter) : reporter_(reporter) {}
+    void Message(std::string_view title, std::string_view text) override { reporter_.Message(title, text); }
+    void Progress(double value, double max) override { reporter_.Progress(value, max); }
+    void Tick() override { reporter_.Tick(); }
+    bool StopRequested() override { return platform::InterruptRequested(); }
+
+private:
+    Reporter& reporter_;
+};
+
 // What a device command works with besides the context.
 struct Job {
     const Options& options;
     Reporter& reporter;
     Console& console;
-    CliScreen& screen;
+    RunScreen& screen;
     OverlayResourceStore& resources;
     const std::optional<ImageFile>& image;
     OutputFile* readFile;
@@ -48,12 +62,6 @@ struct Job {
     std::optional<IdentifiedDevice> device;
     bool flashCompleted = false;
 };
-
-// The core fails without a message in one case only: an image it cannot decode.
-Outcome SilentFailure(const SharedState& s) {
-    return {kExitFailure, "the firmware image " + std::to_string(s.FirmwareImageId) + " for " + s.DeviceDisplayName +
-                              " could not be decoded; the updater does not carry it"};
-}
 
 // Whether two paths name the same file, whether or not it exists yet.
 bool SamePath(const std::string& a, const std::string& b) {
@@ -107,12 +115,7 @@ Outcome Identify(Context& c, Job& job) {
     screen.ShowIdle();
     c.state.OperationResult = 0;
     CheckDevice(c);
-    if (screen.Unloaded()) return {kExitFailure, "", Hint::LostLink};  // USB failure: the window would be gone
-    const bool messageShown = screen.MessageCount() != messagesBefore;
-    if (messageShown) return {kExitFailure, "", HintForMessage(screen.LastMessageTitle())};
-    // The CPU refusal leaves the result at 0 but never reaches the ready screen.
-    if (!screen.ReadyShown()) return {kExitFailure, "", Hint::NotFlashable};
-    if (c.state.OperationResult != 0 && NeedsCarriedImage(job)) return SilentFailure(c.state);
+    if (auto ending = IdentificationEnding(c.state, screen, messagesBefore, NeedsCarriedImage(job))) return *ending;
     c.state.OperationResult = 0;
     if (job.image) {
         if (auto outcome = ApplyImageFile(c, job.resources, *job.image, job.options.force); outcome.status != kExitSuccess) return outcome;
@@ -120,7 +123,7 @@ Outcome Identify(Context& c, Job& job) {
         screen.SetStatusText(ComposeVersionLine(s.DeviceTypeCode, FormatVersion(s.InstalledVersion),
                                                 FormatVersion(s.ImageVersion)));
     }
-    if (InterruptRequested()) return Stopped();
+    if (platform::InterruptRequested()) return Stopped();
     return {};
 }
 
@@ -146,7 +149,7 @@ Outcome Confirm(const IdentifiedDevice& device, Console& console) {
     const bool answered = static_cast<bool>(std::getline(console.input, answer));
     // No answer ended the question's line (end of input, Ctrl-C): what follows gets its own.
     if (!answered) console.prompt << '\n';
-    if (InterruptRequested()) return Stopped();
+    if (platform::InterruptRequested()) return Stopped();
     if (!answered || !IsYes(answer)) return {kExitFailure, "flash cancelled; nothing was written to the device"};
     return {};
 }
@@ -157,33 +160,23 @@ Outcome Flash(Context& c, Job& job) {
     c.state.OperationResult = 0;
     job.reporter.Activity("Flashing");
     FlashDevice(c);
-    const bool complete = c.state.OperationResult == 0;
-    job.reporter.FlashEnded(complete);
-    if (c.state.FlashInterrupted) {
-        if (!c.state.DeviceWriteBegun) return Stopped();
-        job.reporter.Message("Flash Interrupted",
-                             "The flash was stopped part-way and the device is partly written! "
-                             "Identify and flash it again before use.");
-        return {FirstInterrupt().exitStatus, "", Hint::PartlyWritten};
-    }
-    if (!complete) {
-        if (job.screen.MessageCount() == messagesBefore) return SilentFailure(c.state);
-        return {kExitFailure, "", c.state.DeviceWriteBegun ? Hint::PartlyWritten : Hint::SilentDevice};
-    }
+    job.reporter.FlashEnded(c.state.OperationResult == 0);
+    Outcome outcome = FlashEnding(c.state, job.screen, messagesBefore, platform::FirstInterrupt());
+    if (c.state.FlashInterrupted || outcome.status != kExitSuccess) return outcome;
     job.flashCompleted = true;
     // The flash looks for a stop before every exchange; one it never saw came after
     // the last block was verified, and the device holds the whole image.
-    if (InterruptRequested()) {
-        job.reporter.Note(FirstInterrupt().name +
+    if (platform::InterruptRequested()) {
+        job.reporter.Note(platform::FirstInterrupt().name +
                           " came too late to stop the flash: every block was already written and verified");
     }
-    return {kExitSuccess, "Flash Complete!"};
+    return outcome;
 }
 
 Outcome Run(Context& c, Job& job) {
     if (auto outcome = OpenChosenAdapter(c, job.options.adapterSerial, CommandName(job.options.command), job.reporter); outcome.status != kExitSuccess)
         return outcome;
-    if (InterruptRequested()) return Stopped();
+    if (platform::InterruptRequested()) return Stopped();
     job.adapter = DescribeOpenAdapter(c);
     if (auto outcome = Identify(c, job); outcome.status != kExitSuccess) return outcome;
     job.device = Describe(c.state, job, *job.adapter);
@@ -242,7 +235,7 @@ std::optional<Outcome> CheckBeforeOpening(const Options& options, const Console&
     if (readFile != nullptr && !readFile->Prepare(error)) return Outcome{kExitUsage, error};
     if (const std::string clash = EmulatorFileClash(options); !clash.empty()) return Outcome{kExitUsage, clash};
     if (options.imagePath) {
-        image = LoadImageFile(*options.imagePath, options.imageFormat, error);
+        image = LoadImageFile(*options.imagePath, ImageFormatAsked(options.imageFormat), error);
         if (!image) return Outcome{kExitFailure, error, Hint::RefusedImage};
     }
     return std::nullopt;
@@ -259,40 +252,9 @@ Outcome WithCloseFailure(const Options& options, Outcome outcome, const std::str
     return outcome;
 }
 
-// What the device holds, from where the run stopped: a flash that sent a write and did
-// not complete has left it partly written, whatever the message said.
-DeviceState StateAfter(const Job& job, const SharedState& s) {
-    if (job.flashCompleted) return DeviceState::Written;
-    if (job.options.command == Command::Flash && s.DeviceWriteBegun) return DeviceState::Partial;
-    return DeviceState::Unchanged;
-}
-
 // The run log's details: what was offered, onto what, through which adapter.
-RunDetails Details(const Job& job) {
-    RunDetails details;
-    details.host = HostName();
-    const bool offers = job.options.command != Command::Read;
-    if (job.image) {
-        details.imageFile = job.image->path;
-        details.imageSha256 = job.image->sha256;
-    }
-    if (job.device) {
-        details.installedVersion = job.device->installedVersion;
-        if (offers) details.offeredVersion = job.device->offeredVersion;
-        if (offers && !job.image) {
-            details.imageId = job.device->imageId;
-            if (const auto stored = BuiltInResources().FindImage(job.device->imageId)) {
-                details.imageSha256 = Sha256Hex(*stored);
-            }
-        }
-    }
-    if (job.adapter) {
-        details.adapterKind = job.adapter->kind;
-        details.adapterDescription = job.adapter->description;
-        details.backend = job.adapter->backend;
-        details.emulated = job.adapter->emulated;
-    }
-    return details;
+RunDetails Details(const Job& job, const SharedState* state) {
+    return DetailsOfRun(job.adapter, job.device ? state : nullptr, job.image, job.options.command != Command::Read);
 }
 
 // A run whose record could not be kept has failed, whatever it did to the device.
@@ -307,8 +269,9 @@ Outcome WithLogFailure(const Options& options, Outcome outcome, const std::strin
 // status that follows from it, the run log's line, then the report, hint last but one.
 int Conclude(Job& job, const SharedState* state, Outcome outcome, RunLog* log,
              std::chrono::steady_clock::time_point started) {
-    const DeviceState deviceState = state ? StateAfter(job, *state) : DeviceState::Unchanged;
-    if (deviceState == DeviceState::Partial && outcome.status == kExitFailure) outcome.status = kExitPartlyWritten;
+    const DeviceState deviceState =
+        state ? DeviceStateAfter(job.options.command == Command::Flash, job.flashCompleted, *state) : DeviceState::Unchanged;
+    outcome.status = ExitStatusFor(deviceState, outcome.status);
     RunResult result;
     result.operation = CommandName(job.options.command);
     result.deviceState = deviceState;
@@ -322,7 +285,7 @@ int Conclude(Job& job, const SharedState* state, Outcome outcome, RunLog* log,
         logged.exitStatus = outcome.status;
         logged.text = outcome.text.empty() ? job.reporter.LastMessage() : outcome.text;
         std::string error;
-        if (!log->Append(RunRecordLine(logged, Details(job)), error)) {
+        if (!log->Append(RunRecordLine(logged, Details(job, state)), error)) {
             outcome = WithLogFailure(job.options, std::move(outcome), error);
         }
     }
@@ -340,7 +303,8 @@ int RunDeviceCommand(const Options& options, Reporter& reporter, Console& consol
     std::optional<ImageFile> image;
     std::optional<OutputFile> readFile;
     if (options.command == Command::Read) readFile.emplace(options.readPath);
-    CliScreen screen(reporter);
+    ReporterWatcher watcher(reporter);
+    RunScreen screen(watcher);
     OverlayResourceStore resources(BuiltInResources());
     Job job{options, reporter, console, screen, resources, image, readFile ? &*readFile : nullptr, {}, {}, false};
     std::string error;
@@ -357,14 +321,14 @@ int RunDeviceCommand(const Options& options, Reporter& reporter, Console& consol
     if (options.verbose) driver = std::make_unique<TraceDriver>(std::move(driver), std::cerr);
 
     Context c(*driver, screen, resources);
-    InstallInterruptHandler();
+    platform::InstallInterruptHandler();
     Outcome outcome = Run(c, job);
     outcome.hint = BlameTheLink(c, outcome.hint);
     CloseAdapter(c);
     outcome = WithCloseFailure(options, std::move(outcome), driver->CloseFailure());
     const int status = Conclude(job, &c.state, std::move(outcome), log.get(), started);
     // Only now: a stop request during the report still leaves the outcome as it is.
-    RemoveInterruptHandler();
+    platform::RemoveInterruptHandler();
     return status;
 }
 

@@ -1,4 +1,5 @@
 #include "cli/commands/StationCommand.h"
+#include "cli/commands/ImageFormatAsked.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include "platform/Interrupt.h"
 #include "run/RunLog.h"
 #include "run/RunRecord.h"
+#include "cli/reporting/StationDisplay.h"
 #include "station/Station.h"
 #include "platform/Terminal.h"
 
@@ -35,8 +37,8 @@ bool NoColourAsked() {
 int RunStationCommand(const Options& options) {
     StationDisplayKind kind = StationDisplayKind::Lines;
     if (options.json) kind = StationDisplayKind::Json;
-    else if (StdoutIsTerminal()) kind = StationDisplayKind::Terminal;
-    const auto display = MakeStationDisplay(kind, !NoColourAsked(), std::cout, std::cerr, StdoutColumns);
+    else if (platform::StdoutIsTerminal()) kind = StationDisplayKind::Terminal;
+    const auto display = MakeStationDisplay(kind, !NoColourAsked(), std::cout, std::cerr, platform::StdoutColumns);
 
     StationSettings settings;
     settings.serials = options.stationSerials;
@@ -44,7 +46,7 @@ int RunStationCommand(const Options& options) {
     settings.count = options.count;
     std::string error;
     if (options.imagePath) {
-        settings.image = LoadImageFile(*options.imagePath, options.imageFormat, error);
+        settings.image = LoadImageFile(*options.imagePath, ImageFormatAsked(options.imageFormat), error);
         if (!settings.image) {
             display->Note(error);
             return kExitFailure;
@@ -66,9 +68,9 @@ int RunStationCommand(const Options& options) {
     driver.emulatorSpeed = EmulatorSpeed::RealTime;
     const DriverFactory makeDriver = [&driver](std::string& why) { return CreateDriver(driver, why); };
 
-    InstallInterruptHandler();
+    platform::InstallInterruptHandler();
     const int status = RunStation(settings, makeDriver, *display, log.get());
-    RemoveInterruptHandler();
+    platform::RemoveInterruptHandler();
     return status;
 }
 

@@ -1,4 +1,5 @@
 #include "cli/reporting/JsonReporter.h"
+#include "cli/reporting/ProgramLine.h"
 
 #include <ostream>
 #include <utility>
@@ -84,7 +85,7 @@ void JsonReporter::Verified(const VerifyReport& report) {
 void JsonReporter::Hint(std::string_view text) { hint_ = text; }
 
 void JsonReporter::Note(std::string_view text) {
-    err_ << "vantorelle-cli: " << text << '\n' << std::flush;
+    WriteProgramLine(err_, text);
     WriteJsonLine(out_, {{"event", "note"}, {"text", text}});
 }
 
@@ -97,10 +98,10 @@ void JsonReporter::Result(const RunResult& result) {
     }
     // The result always says what happened: its own line, or the box that ended the run.
     if (complete.text.empty()) complete.text = LastMessage();
-    if (result.exitStatus != 0 && !result.text.empty()) err_ << "vantorelle-cli: " << result.text << '\n' << std::flush;
+    if (result.exitStatus != 0 && !result.text.empty()) WriteProgramLine(err_, result.text);
     // The advice comes after every line about what went wrong, in both streams.
     if (!hint_.empty()) {
-        err_ << "vantorelle-cli: try next: " << hint_ << '\n' << std::flush;
+        WriteHintLine(err_, hint_);
         WriteJsonLine(out_, {{"event", "hint"}, {"text", hint_}});
         hint_.clear();
     }

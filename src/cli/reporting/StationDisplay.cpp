@@ -1,4 +1,4 @@
-#include "station/StationDisplay.h"
+#include "cli/reporting/StationDisplay.h"
 
 #include <map>
 #include <ostream>
@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/reporting/JsonReporter.h"
+#include "cli/reporting/ProgramLine.h"
 #include "run/RunRecord.h"
 #include "identify/VersionText.h"
 
@@ -76,9 +77,10 @@ public:
         if (e.kind == StationEventKind::Flashing && e.percent % 25 != 0) return;
         out_ << e.serial << ": " << StateText(e) << std::endl;
     }
-    void Note(std::string_view text) override { err_ << "vantorelle-cli: " << text << std::endl; }
+    void Note(std::string_view text) override { WriteProgramLine(err_, text); }
+    void Hint(std::string_view text) override { WriteHintLine(err_, text); }
     void Finish(const StationTotals& totals, std::string_view why) override {
-        if (!why.empty()) err_ << "vantorelle-cli: " << why << std::endl;
+        if (!why.empty()) WriteProgramLine(err_, why);
         out_ << TotalsText(totals) << std::endl;
     }
 
@@ -104,12 +106,17 @@ public:
     }
     void Note(std::string_view text) override {
         Erase();
-        err_ << "vantorelle-cli: " << text << std::endl;
+        WriteProgramLine(err_, text);
+        drawn_ = 0;
+    }
+    void Hint(std::string_view text) override {
+        Erase();
+        WriteHintLine(err_, text);
         drawn_ = 0;
     }
     void Finish(const StationTotals& totals, std::string_view why) override {
         Redraw(totals);
-        if (!why.empty()) err_ << "vantorelle-cli: " << why << std::endl;
+        if (!why.empty()) WriteProgramLine(err_, why);
     }
 
 private:
@@ -212,7 +219,7 @@ public:
 
     void Show(const StationEvent& e, const StationTotals&) override {
         if (e.kind == StationEventKind::UnitDone) {
-            Json unit = Json::parse(RunRecordLine(e.unit->result, e.unit->details));
+            Json unit = RunRecordJson(e.unit->result, e.unit->details);
             unit["event"] = "unit";
             WriteJsonLine(out_, unit);
             return;
@@ -227,11 +234,15 @@ public:
         WriteJsonLine(out_, event);
     }
     void Note(std::string_view text) override {
-        err_ << "vantorelle-cli: " << text << std::endl;
+        WriteProgramLine(err_, text);
         WriteJsonLine(out_, Json{{"event", "note"}, {"text", text}});
     }
+    void Hint(std::string_view text) override {
+        WriteHintLine(err_, text);
+        WriteJsonLine(out_, Json{{"event", "hint"}, {"text", text}});
+    }
     void Finish(const StationTotals& totals, std::string_view why) override {
-        if (!why.empty()) err_ << "vantorelle-cli: " << why << std::endl;
+        if (!why.empty()) WriteProgramLine(err_, why);
         WriteJsonLine(out_, Json{{"event", "totals"},
                                  {"ok", totals.ok},
                                  {"failed", totals.failed},

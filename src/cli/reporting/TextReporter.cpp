@@ -1,4 +1,5 @@
 #include "cli/reporting/TextReporter.h"
+#include "cli/reporting/ProgramLine.h"
 
 #include <chrono>
 #include <ostream>
@@ -84,7 +85,7 @@ void TextReporter::Hint(std::string_view text) { hint_ = text; }
 
 void TextReporter::Note(std::string_view text) {
     EndBarLine();
-    err_ << "vantorelle-cli: " << text << '\n' << std::flush;
+    WriteProgramLine(err_, text);
 }
 
 void TextReporter::Result(const RunResult& result) {
@@ -93,11 +94,11 @@ void TextReporter::Result(const RunResult& result) {
         if (result.exitStatus == 0) {
             out_ << result.text << '\n' << std::flush;
         } else {
-            err_ << "vantorelle-cli: " << result.text << '\n' << std::flush;
+            WriteProgramLine(err_, result.text);
         }
     }
     // The advice comes last, after every line about what went wrong.
-    if (!hint_.empty()) err_ << "vantorelle-cli: try next: " << hint_ << '\n' << std::flush;
+    if (!hint_.empty()) WriteHintLine(err_, hint_);
     hint_.clear();
 }
 

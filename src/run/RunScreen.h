@@ -1,19 +1,31 @@
 #pragma once
-// The updater's screen on the command line. It keeps what the window would show,
-// so that the front end can tell which screen the core procedures left, and passes
-// message boxes and progress on to the reporter.
+// The updater's screen for a run without a window: it keeps what the window would
+// show, so that the run can tell which screen the core procedures left and which
+// message box ended it, and passes message boxes and progress on to whoever watches
+// the run (the command line's reporter, a station's adapter).
 
 #include <array>
 #include <string>
 
-#include "run/Reporter.h"
 #include "core/Screen.h"
 
 namespace vt::cli {
 
-class CliScreen final : public Screen {
+// Who watches a run: told of each message box and of the progress, and asked whether
+// the user wants it stopped.
+class RunWatcher {
 public:
-    explicit CliScreen(Reporter& reporter) : reporter_(reporter) {}
+    virtual ~RunWatcher() = default;
+    virtual void Message(std::string_view title, std::string_view text) = 0;
+    virtual void Progress(double value, double max) = 0;
+    // Called while a flash runs, between blocks.
+    virtual void Tick() {}
+    virtual bool StopRequested() = 0;
+};
+
+class RunScreen final : public Screen {
+public:
+    explicit RunScreen(RunWatcher& watcher) : watcher_(watcher) {}
 
     void SetStatusText(std::string_view text) override { statusText_ = text; }
     void SetDeviceName(std::string_view text) override { deviceName_ = text; }
@@ -24,11 +36,11 @@ public:
     void SetProgressMax(double max) override;
     void SetProgressValue(double value) override;
     void ShowMessage(std::string_view text, std::string_view title) override;
-    void PumpEvents() override { reporter_.Tick(); }
+    void PumpEvents() override { watcher_.Tick(); }
     void Unload() override { unloaded_ = true; }
-    bool StopRequested() override;
+    bool StopRequested() override { return watcher_.StopRequested(); }
 
-    // The idle screen, as before "Find Device" is pressed.
+    // The idle screen, as before "Find Device" is pressed: no device, no message.
     void ShowIdle();
 
     const std::string& StatusText() const { return statusText_; }
@@ -41,9 +53,11 @@ public:
     int MessageCount() const { return messages_; }
     // The title of the last message box shown; empty before the first.
     const std::string& LastMessageTitle() const { return lastTitle_; }
+    // "Title: text" of the last message box since the idle screen; empty when none.
+    const std::string& LastMessage() const { return lastMessage_; }
 
 private:
-    Reporter& reporter_;
+    RunWatcher& watcher_;
     std::string statusText_;
     std::string deviceName_;
     std::array<bool, kButtonCount> buttonVisible_{true, false, false, false};
@@ -52,6 +66,7 @@ private:
     bool unloaded_ = false;
     int messages_ = 0;
     std::string lastTitle_;
+    std::string lastMessage_;
 };
 
 }  // namespace vt::cli
