@@ -1,6 +1,7 @@
 #include "platform/Interrupt.h"
 
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,17 +34,14 @@ void DrainSelfPipe() {
     }
 }
 
+// Each stop signal as the user knows it.
+constexpr std::pair<int, const char*> kSignalNames[] = {{SIGINT, "Ctrl-C"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
 std::string NameOf(int signalNumber) {
-    switch (signalNumber) {
-    case SIGINT:
-        return "Ctrl-C";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGHUP:
-        return "SIGHUP";
-    default:
-        return "signal " + std::to_string(signalNumber);
+    for (const auto& [number, name] : kSignalNames) {
+        if (number == signalNumber) return name;
     }
+    return "signal " + std::to_string(signalNumber);
 }
 
 }  // namespace

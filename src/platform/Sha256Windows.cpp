@@ -5,7 +5,8 @@
 #include <bcrypt.h>
 
 #include <array>
-#include <cstdio>
+
+#include "platform/Hex.h"
 
 namespace vt::platform {
 
@@ -30,13 +31,7 @@ bool Digest(std::span<const std::uint8_t> bytes, std::array<UCHAR, 32>& digest) 
 std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
     std::array<UCHAR, 32> digest{};
     if (!Digest(bytes, digest)) return {};
-    std::string hex;
-    for (const UCHAR byte : digest) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
+    return HexOf(digest);
 }
 
 }  // namespace vt::platform

@@ -49,7 +49,7 @@ int ExitStatusFor(DeviceState state, int status) {
 }
 
 RunDetails DetailsOfRun(const std::optional<AdapterIdentity>& adapter, const SharedState* identified,
-                        const std::optional<ImageFile>& image, bool offers) {
+                        const ImageFile* image, bool offers) {
     RunDetails details;
     details.host = platform::HostName();
     if (image) {

@@ -38,9 +38,9 @@ DeviceState DeviceStateAfter(bool flashing, bool flashCompleted, const SharedSta
 int ExitStatusFor(DeviceState state, int status);
 
 // The run log's details: what was offered, onto what, through which adapter.
-// `identified`: the state of a device that was identified, or null; `offers`: the run
-// offered an image (a read offers none).
+// `identified`: the state of a device that was identified, or null; `image`: the
+// --image file, or null; `offers`: the run offered an image (a read offers none).
 RunDetails DetailsOfRun(const std::optional<AdapterIdentity>& adapter, const SharedState* identified,
-                        const std::optional<ImageFile>& image, bool offers);
+                        const ImageFile* image, bool offers);
 
 }  // namespace vt::cli

@@ -1,6 +1,7 @@
 #include "run/RunRecord.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -22,15 +23,10 @@ Json TextOrNull(const std::string& text) { return text.empty() ? Json() : Json(t
 }  // namespace
 
 std::string_view DeviceStateName(DeviceState state) {
-    switch (state) {
-    case DeviceState::Unchanged:
-        return "unchanged";
-    case DeviceState::Partial:
-        return "partial";
-    case DeviceState::Written:
-        return "written";
-    }
-    return "unchanged";
+    // In DeviceState's order.
+    static constexpr std::string_view kNames[] = {"unchanged", "partial", "written"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(DeviceState::Written) + 1);
+    return kNames[static_cast<std::size_t>(state)];
 }
 
 std::string UtcTimestamp(std::chrono::system_clock::time_point when) {

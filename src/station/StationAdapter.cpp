@@ -151,7 +151,8 @@ UnitRecord StationAdapter::ServeUnit() {
     s.DeviceWriteBegun = false;
     const std::string refused = Identify();
     result.deviceName = screen_.DeviceName();
-    record.details = DetailsOfRun(adapter_, screen_.ReadyShown() ? &s : nullptr, image_, /*offers=*/true);
+    record.details = DetailsOfRun(adapter_, screen_.ReadyShown() ? &s : nullptr, image_ ? &*image_ : nullptr,
+                                  /*offers=*/true);
     if (!refused.empty()) {
         result.exitStatus = kExitFailure;
         result.text = refused;

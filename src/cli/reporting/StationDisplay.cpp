@@ -1,5 +1,6 @@
 #include "cli/reporting/StationDisplay.h"
 
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
@@ -191,27 +192,11 @@ private:
     int drawn_ = 0;
 };
 
-const char* JsonState(StationEventKind kind) {
-    switch (kind) {
-    case StationEventKind::AdapterReady:
-        return "ready";
-    case StationEventKind::AdapterFailed:
-        return "failed";
-    case StationEventKind::Waiting:
-        return "waiting";
-    case StationEventKind::Flashing:
-        return "flashing";
-    case StationEventKind::UnitDone:
-        return "unit";
-    case StationEventKind::UnitStays:
-        return "unitStays";
-    case StationEventKind::AdapterLost:
-        return "gone";
-    case StationEventKind::AdapterClosed:
-        return "closed";
-    }
-    return "";
-}
+// The "state" of each kind of event in the JSON, in StationEventKind's order.
+constexpr const char* kJsonStates[] = {"ready", "failed", "waiting", "flashing", "unit", "unitStays", "gone", "closed"};
+static_assert(std::size(kJsonStates) == static_cast<std::size_t>(StationEventKind::AdapterClosed) + 1);
+
+const char* JsonState(StationEventKind kind) { return kJsonStates[static_cast<std::size_t>(kind)]; }
 
 class JsonDisplay final : public StationDisplay {
 public:

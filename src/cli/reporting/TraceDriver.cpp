@@ -1,5 +1,7 @@
 #include "cli/reporting/TraceDriver.h"
 
+#include "platform/Hex.h"
+
 #include <cstdio>
 #include <ostream>
 
@@ -14,16 +16,7 @@ std::string Args(std::initializer_list<std::uint32_t> values) {
 
 }  // namespace
 
-std::string HexBytes(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    char hex[4];
-    for (const std::uint8_t b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02x", b);
-        if (!text.empty()) text += ' ';
-        text += hex;
-    }
-    return text;
-}
+std::string HexBytes(std::span<const std::uint8_t> bytes) { return platform::HexOf(bytes, " "); }
 
 TraceDriver::TraceDriver(std::unique_ptr<AdapterDriver> inner, std::ostream& trace)
     : ForwardingDriver(*inner), owned_(std::move(inner)), trace_(trace), start_(std::chrono::steady_clock::now()) {}
