@@ -422,7 +422,11 @@ TEST(Station, RefusesAnAdapterChoiceItCannotMakeBeforeOpeningAny) {
         settings.serials = c.serials;
         settings.all = c.all;
         StationRun run;
-        RunStation(run, c.setup, settings, c.lists);
+        {
+            // A choice wrongly made would wait for units for ever.
+            StopAfter stop(std::chrono::seconds(5));
+            RunStation(run, c.setup, settings, c.lists);
+        }
         EXPECT_EQ(run.status, c.status);
         ASSERT_EQ(run.display.notes.size(), 1u);
         EXPECT_THAT(run.display.notes[0], HasSubstr(c.note));
