@@ -1,6 +1,6 @@
 #pragma once
-// What the command line tells its user about an identification or a flash: as
-// text for people, or as one JSON object per line for programs.
+// What a run tells its user about an identification or a flash; the command line
+// says it as text for people, or as one JSON object per line for programs.
 
 #include <cstddef>
 #include <cstdint>
