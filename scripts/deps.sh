@@ -24,8 +24,32 @@ vt_ensure_packages() {
     fi
     echo "Installing: $missing"
     if [ -z "${VT_APT_UPDATED:-}" ]; then
-        apt-get update -qq
+        vt_apt_get update -qq || return
         export VT_APT_UPDATED=1
     fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    DEBIAN_FRONTEND=noninteractive vt_apt_get install -y -qq --no-install-recommends $missing || return
+}
+
+# How long an apt-get waits for another apt or dpkg (an unattended upgrade, a second
+# set-up script) to let go of its lock, in seconds.
+VT_APT_LOCK_TIMEOUT=${VT_APT_LOCK_TIMEOUT:-1200}
+
+# apt-get that waits for a held lock instead of failing at once. dpkg's lock is
+# waited for by apt's own lock time-out; the package lists' lock, which that time-out
+# does not cover (apt-get update fails at once), by trying again until the same time
+# has passed. Anything else that fails is printed and returned as it is.
+vt_apt_get() {
+    local deadline=$((SECONDS + VT_APT_LOCK_TIMEOUT)) output status said=
+    while :; do
+        status=0
+        output=$(apt-get -o DPkg::Lock::Timeout="$VT_APT_LOCK_TIMEOUT" "$@" 2>&1) || status=$?
+        if [ "$status" -ne 0 ] && [ "$SECONDS" -lt "$deadline" ] && grep -q "Could not get lock" <<<"$output"; then
+            [ -n "$said" ] || echo "apt is busy: another apt or dpkg holds its lock; waiting for it (at most ${VT_APT_LOCK_TIMEOUT} s)" >&2
+            said=1
+            sleep 3
+            continue
+        fi
+        [ "$status" -eq 0 ] || printf '%s\n' "$output" >&2
+        return "$status"
+    done
 }

@@ -109,7 +109,7 @@ _vantorelle_emulator_values() {
         words) echo 4096 8192 ;;
         addressing) echo word byte ;;
         speed) echo instant real ;;
-        adapter) echo programmer telemetry serial none ;;
+        adapter) echo programmer telemetry serial other none ;;
     esac
 }
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "platform/PreciseSleep.h"
 #include "files/WholeFile.h"
@@ -22,12 +25,17 @@ constexpr nanoseconds kUsbFrame = milliseconds(1);
 constexpr std::uint32_t kSplitPauseWithoutTimeoutMs = 250;
 // Apart enough that no two adapters' units draw the same random faults.
 constexpr std::uint64_t kUnitSeedStride = 1'000'003;
+// A read that finds nothing once an adapter's units are all gone pauses this long on
+// the wall clock at most: a hundred hellos a second, not millions.
+constexpr milliseconds kIdlePause{10};
+// What an emulated bridge of another maker calls itself (adapter=other).
+constexpr std::string_view kOtherBridgeDescription = "USB Serial Bridge";
 
 std::string_view DescriptionOf(AdapterKindCode kind) {
     for (const auto& info : kAdapterKinds) {
         if (info.kind == kind) return info.description;
     }
-    return {};
+    return kOtherBridgeDescription;
 }
 
 }  // namespace
@@ -66,7 +74,12 @@ EmulatorDriver::EmulatorDriver(EmulatorSetup setup)
     }
     for (std::size_t i = 0; !setup_.units.empty() && i < adapters_.size(); ++i) {
         const auto& specs = setup_.units.size() == 1 ? setup_.units.front() : setup_.units.at(i);
-        lines_.emplace_back(specs, setup_.seed + kUnitSeedStride * i);
+        lines_.emplace_back(specs, setup_.seed + kUnitSeedStride * i,
+                            [this, i](std::size_t number, const std::vector<std::uint8_t>& memory) {
+                                if (auto why = WriteUnitDump(i, number, memory); unitDumpFailure_.empty()) {
+                                    unitDumpFailure_ = std::move(why);
+                                }
+                            });
     }
 }
 
@@ -112,7 +125,9 @@ std::vector<AdapterListing> EmulatorDriver::ListAdapters() {
     return listing;
 }
 
-bool EmulatorDriver::IsOpen() const { return OpenKind() != kNoAdapter; }
+bool EmulatorDriver::IsOpen() const {
+    return std::any_of(adapters_.begin(), adapters_.end(), [](const auto& a) { return a->open; });
+}
 
 AdapterKindCode EmulatorDriver::OpenKind() const {
     for (const auto& a : adapters_) {
@@ -131,7 +146,22 @@ std::size_t EmulatorDriver::QueuedReplyBytes() const {
     return n;
 }
 
+void EmulatorDriver::LeaveOutOldCalls() {
+    const bool marked = callsLeftOut_ > 0;
+    const auto latest = calls_.begin() + static_cast<std::ptrdiff_t>(kFirstCallsKept + (marked ? 1 : 0));
+    const auto dropped = (calls_.end() - latest) / 2;
+    calls_.erase(latest, latest + dropped);
+    callsLeftOut_ += static_cast<std::uint64_t>(dropped);
+    RecordedCall marker{"...", {}, std::to_string(callsLeftOut_) + " calls left out", {}, 0, FT_OK};
+    if (marked) {
+        calls_[kFirstCallsKept] = std::move(marker);
+    } else {
+        calls_.insert(calls_.begin() + static_cast<std::ptrdiff_t>(kFirstCallsKept), std::move(marker));
+    }
+}
+
 std::size_t EmulatorDriver::Record(std::string name, std::vector<std::uint32_t> args) {
+    if (calls_.size() >= kCallsKept) LeaveOutOldCalls();
     calls_.push_back({std::move(name), std::move(args), {}, {}, 0, FT_OK});
     return calls_.size() - 1;
 }
@@ -397,6 +427,7 @@ FtStatus EmulatorDriver::FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t
     }
     *returned = n;
     calls_[call].returned = n;
+    if (n == 0 && count > 0 && !forever) IdleOnTheWallClock(*a);
     return Finish(call, ioError ? FT_IO_ERROR : FT_OK);
 }
 
@@ -438,6 +469,13 @@ FtStatus EmulatorDriver::FT_Close(FtHandle h) noexcept {
     return FT_OK;
 }
 
+void EmulatorDriver::IdleOnTheWallClock(const Adapter& a) {
+    if (setup_.speed == EmulatorSpeed::RealTime) return;  // it waited already
+    const UnitLine* line = LineOf(a);
+    if (line == nullptr || !line->Over()) return;
+    std::this_thread::sleep_for(std::min(milliseconds(a.readTimeoutMs), kIdlePause));
+}
+
 void EmulatorDriver::FollowWallClock() {
     if (setup_.speed != EmulatorSpeed::RealTime) return;
     now_ = std::max(now_, std::chrono::duration_cast<nanoseconds>(std::chrono::steady_clock::now() - wallStart_));
@@ -459,17 +497,43 @@ std::string EmulatorDriver::WriteCallRecord() const {
     return files::ReplaceFileWhole(setup_.callsPath, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+namespace {
+
+std::string UnitDumpPath(const std::string& dumpPath, const std::string& serial, std::size_t number) {
+    const std::filesystem::path path(dumpPath);
+    auto name = path.stem().string() + "-" + serial + "-" + std::to_string(number) + path.extension().string();
+    return (path.parent_path() / name).string();
+}
+
+}  // namespace
+
+void EmulatorDriver::NoteCloseFailure(std::string text) {
+    if (closeFailure_.empty()) closeFailure_ = std::move(text);
+}
+
+std::string EmulatorDriver::WriteUnitDump(std::size_t adapter, std::size_t number,
+                                          const std::vector<std::uint8_t>& memory) const {
+    if (setup_.dumpPath.empty()) return {};
+    const auto path = UnitDumpPath(setup_.dumpPath, SerialOf(adapter), number);
+    const auto why = files::ReplaceFileWhole(path, memory);
+    return why.empty() ? why : "cannot write the memory dump to " + path + ": " + why;
+}
+
 void EmulatorDriver::WriteCloseFiles() {
-    closeFailure_.clear();
+    // A unit that could not be written as it left is told at the next close.
+    closeFailure_ = std::exchange(unitDumpFailure_, {});
     closeFilesWritten_ = true;
-    if (!setup_.dumpPath.empty()) {
+    if (!setup_.dumpPath.empty() && lines_.empty()) {
         if (const auto why = files::ReplaceFileWhole(setup_.dumpPath, device_.Memory()); !why.empty()) {
-            closeFailure_ = "cannot write the memory dump to " + setup_.dumpPath + ": " + why;
+            NoteCloseFailure("cannot write the memory dump to " + setup_.dumpPath + ": " + why);
         }
     }
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (const auto* unit = lines_[i].Present()) NoteCloseFailure(WriteUnitDump(i, lines_[i].PresentNumber(), unit->Memory()));
+    }
     if (!setup_.callsPath.empty()) {
-        if (const auto why = WriteCallRecord(); !why.empty() && closeFailure_.empty()) {
-            closeFailure_ = "cannot write the call record to " + setup_.callsPath + ": " + why;
+        if (const auto why = WriteCallRecord(); !why.empty()) {
+            NoteCloseFailure("cannot write the call record to " + setup_.callsPath + ": " + why);
         }
     }
 }

@@ -69,6 +69,10 @@ class EmulatorDriver final : public AdapterDriver {
 public:
     explicit EmulatorDriver(EmulatorSetup setup);
     ~EmulatorDriver() override;
+    // Adapters are known to the host by their addresses, and unit lines call back into
+    // the driver: it stays where it was made.
+    EmulatorDriver(const EmulatorDriver&) = delete;
+    EmulatorDriver& operator=(const EmulatorDriver&) = delete;
 
     std::string Name() const override { return "emulator"; }
     bool IsEmulated() const noexcept override { return true; }
@@ -99,8 +103,16 @@ public:
 
     // Inspection, for tests and demos.
     const EmulatorSetup& Setup() const { return setup_; }
+    // The calls made, in order. A long run keeps its first kFirstCallsKept calls and
+    // its latest ones, kCallsKept in all, with one call named "..." between them that
+    // says how many were left out: an idle station says hello for hours.
+    static constexpr std::size_t kFirstCallsKept = 20'000;
+    static constexpr std::size_t kCallsKept = 200'000;
     const std::vector<RecordedCall>& Calls() const { return calls_; }
-    void ClearCalls() { calls_.clear(); }
+    void ClearCalls() {
+        calls_.clear();
+        callsLeftOut_ = 0;
+    }
     const std::vector<PinStep>& PinSteps() const { return pinSteps_; }
     bool IsOpen() const;
     AdapterKindCode OpenKind() const;  // kNoAdapter when none is open
@@ -150,6 +162,8 @@ private:
 
     // Appends a call to the record and returns its index.
     std::size_t Record(std::string name, std::vector<std::uint32_t> args);
+    // Makes room in a full record: the older half of the latest calls goes.
+    void LeaveOutOldCalls();
     FtStatus Finish(std::size_t call, FtStatus status);
     // Checks the handle, the unplug and the named call's scripted failure; FT_OK when
     // the call may go ahead.
@@ -168,9 +182,19 @@ private:
     // The units of adapter `a`; nullptr without units=.
     UnitLine* LineOf(const Adapter& a);
     void FollowWallClock();
+    // At instant speed, a read that found nothing on an adapter whose units are all
+    // gone pauses on the wall clock: a host waiting there for the next unit would
+    // otherwise spin through virtual time, hello after hello, for ever.
+    void IdleOnTheWallClock(const Adapter& a);
     void WaitUntil(std::chrono::nanoseconds target);
     // Writes the memory dump and the call record the set-up asks for.
     void WriteCloseFiles();
+    // With units=, dump=PATH names one file per unit, PATH with "-SERIAL-N" before
+    // its extension, written as the unit leaves (and at a close while it is there).
+    // Empty, or why the file could not be written.
+    std::string WriteUnitDump(std::size_t adapter, std::size_t number, const std::vector<std::uint8_t>& memory) const;
+    // Keeps the first failure of a close.
+    void NoteCloseFailure(std::string text);
     // Writes the record of driver calls to calls=PATH; empty, or why it could not.
     std::string WriteCallRecord() const;
     void RaiseScriptedSignals(std::uint32_t firstExchange, std::uint32_t lastExchange);
@@ -181,6 +205,7 @@ private:
     std::vector<std::unique_ptr<Adapter>> adapters_;
     std::vector<UnitLine> lines_;  // one per adapter with units=, else none
     std::vector<RecordedCall> calls_;
+    std::uint64_t callsLeftOut_ = 0;
     std::vector<PinStep> pinSteps_;
     std::chrono::nanoseconds now_{0};
     std::chrono::steady_clock::time_point wallStart_;
@@ -189,6 +214,7 @@ private:
     std::chrono::nanoseconds wireTime_{0};
     std::uint32_t failedPurgeBefore_ = 0;
     std::string closeFailure_;
+    std::string unitDumpFailure_;  // the first unit since the last close that could not be written
     bool recordWaits_ = false;
     std::vector<std::chrono::nanoseconds> waits_;
     bool closeFilesWritten_ = false;

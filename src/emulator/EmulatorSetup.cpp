@@ -27,11 +27,13 @@ std::optional<AdapterKindCode> AdapterByName(std::string_view name) {
     if (name == "programmer") return kDeviceProgrammer;
     if (name == "telemetry") return kTelemetryStation;
     if (name == "serial") return kSerialLink;
+    if (name == "other") return kNoAdapter;  // another maker's bridge: listed, never one of ours
     return std::nullopt;
 }
 
-// "programmer+serial:busy+telemetry:denied": the adapters attached, in order, each
-// free, in use by another program (busy) or not to be opened by this user (denied).
+// "programmer+serial:busy+telemetry:denied+other": the adapters attached, in order,
+// each free, in use by another program (busy) or not to be opened by this user
+// (denied); "other" is a USB serial bridge that is none of the three.
 bool ParseAdapters(std::string_view value, SetupText& parsed, std::string& why) {
     std::vector<AdapterKindCode> kinds;
     std::vector<AdapterAccess> access;
@@ -42,7 +44,7 @@ bool ParseAdapters(std::string_view value, SetupText& parsed, std::string& why) 
             const auto state = colon == std::string_view::npos ? std::optional(AdapterAccess::Free)
                                                                : AccessByName(item.substr(colon + 1));
             if (!kind || !state) {
-                why = "expected programmer, telemetry, serial (each optionally :busy or :denied, joined with +) or none";
+                why = "expected programmer, telemetry, serial, other (each optionally :busy or :denied, joined with +) or none";
                 return false;
             }
             kinds.push_back(*kind);

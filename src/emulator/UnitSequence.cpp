@@ -95,9 +95,10 @@ bool ParseUnitSequences(std::string_view textForm, std::vector<std::vector<UnitS
     return true;
 }
 
-UnitLine::UnitLine(std::vector<UnitSpec> specs, std::uint64_t seed)
+UnitLine::UnitLine(std::vector<UnitSpec> specs, std::uint64_t seed, Leaving leaving)
     : specs_(std::move(specs)),
       seed_(seed),
+      leaving_(std::move(leaving)),
       appearAt_(specs_.empty() ? kNever : nanoseconds(milliseconds(specs_.front().pauseMs))),
       leaveAt_(kNever) {}
 
@@ -140,7 +141,13 @@ void UnitLine::Answered(std::span<const std::uint8_t> request, nanoseconds t) {
 }
 
 void UnitLine::Leave(nanoseconds t) {
+    if (leaving_) leaving_(next_, present_->Memory());
     gone_.push_back({presentKey_, present_->Memory(), exchanges_, false});
+    if (gone_.size() > kUnitsWithMemory) {
+        auto& old = gone_[gone_.size() - 1 - kUnitsWithMemory].memory;
+        old.clear();
+        old.shrink_to_fit();
+    }
     present_.reset();
     plan_.reset();
     leaveAt_ = kNever;

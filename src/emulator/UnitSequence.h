@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,9 @@ struct UnitSpec {
 // reason on bad input.
 bool ParseUnitSequences(std::string_view text, std::vector<std::vector<UnitSpec>>& sequences, std::string& why);
 
-// A unit as it was, for tests: its key, its memory when it left (or now) and whether
-// it is still on the adapter.
+// A unit as it was, for tests: its key, its memory when it left (or now; empty for a
+// unit older than the latest UnitLine::kUnitsWithMemory) and whether it is still on
+// the adapter.
 struct UnitSnapshot {
     std::uint8_t key;
     std::vector<std::uint8_t> memory;
@@ -57,7 +59,14 @@ struct UnitSnapshot {
 // The units of one adapter over time. Times are the emulator's clock.
 class UnitLine {
 public:
-    UnitLine(std::vector<UnitSpec> specs, std::uint64_t seed);
+    // Called as each unit leaves, with its number on the line (1 for the first) and
+    // its memory then.
+    using Leaving = std::function<void(std::size_t number, const std::vector<std::uint8_t>& memory)>;
+    // The latest units that keep their memory in Snapshots(): a long run of units
+    // keeps a bounded amount.
+    static constexpr std::size_t kUnitsWithMemory = 128;
+
+    UnitLine(std::vector<UnitSpec> specs, std::uint64_t seed, Leaving leaving = {});
 
     // The unit on the adapter at `t`, after the departures and arrivals due by then;
     // nullptr when there is none.
@@ -70,12 +79,18 @@ public:
     bool AdapterUnplugged() const { return unplugged_; }
 
     std::vector<UnitSnapshot> Snapshots() const;
+    // The unit on the adapter now and its number on the line; nullptr when none.
+    const EmulatedDevice* Present() const { return present_ ? &*present_ : nullptr; }
+    std::size_t PresentNumber() const { return next_; }
+    // No unit is on the adapter and none is to come.
+    bool Over() const { return !present_ && next_ >= specs_.size(); }
 
 private:
     void Leave(std::chrono::nanoseconds t);
 
     std::vector<UnitSpec> specs_;
     std::uint64_t seed_;
+    Leaving leaving_;
     std::size_t next_ = 0;  // the spec of the next unit to appear
     std::optional<EmulatedDevice> present_;
     std::optional<FaultPlan> plan_;

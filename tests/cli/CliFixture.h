@@ -13,6 +13,7 @@
 
 #include "images/ImageCodec.h"
 #include "images/BuiltInResources.h"
+#include "support/Scratch.h"
 
 namespace vt::test {
 
@@ -30,19 +31,17 @@ inline std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A fresh path in the test's scratch folder; any file left there by an earlier run
-// is removed.
+// A fresh path in this run's scratch folder; a file an earlier test of the run left
+// there is removed.
 inline std::filesystem::path ScratchFile(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / "vantorelle-cli-tests";
-    std::filesystem::create_directories(dir);
-    const auto path = dir / name;
+    const auto path = ScratchRoot() / name;
     std::filesystem::remove(path);
     return path;
 }
 
 // A fresh, empty folder of the test's own in the scratch folder.
 inline std::filesystem::path ScratchFolder(const std::string& name) {
-    const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / name;
+    const auto folder = ScratchRoot() / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

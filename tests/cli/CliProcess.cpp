@@ -68,11 +68,17 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
         Check(childIn >= 0, "open pts");
         parentIn = parentOut = master;
     } else {
-        Check(::pipe(inPipe) == 0 && ::pipe(outPipe) == 0, "pipe");
+        Check(::pipe(inPipe) == 0, "pipe");
         childIn = inPipe[0];
-        childOut = outPipe[1];
         parentIn = inPipe[1];
-        parentOut = outPipe[0];
+        if (options.outputPath.empty()) {
+            Check(::pipe(outPipe) == 0, "pipe");
+            childOut = outPipe[1];
+            parentOut = outPipe[0];
+        } else {
+            childOut = ::open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            Check(childOut >= 0, "open the output file");
+        }
     }
 
     posix_spawn_file_actions_t actions;
@@ -81,7 +87,7 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
     posix_spawn_file_actions_adddup2(&actions, childOut, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     for (int fd : {childIn, childOut, errPipe[0], errPipe[1], parentIn, parentOut}) {
-        posix_spawn_file_actions_addclose(&actions, fd);
+        if (fd >= 0) posix_spawn_file_actions_addclose(&actions, fd);
     }
 
     std::vector<std::string> argv{VT_CLI_PATH};
@@ -115,7 +121,7 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
     if (!options.terminal) ::close(parentIn);
 
     CliRun run;
-    bool outOpen = true, errOpen = true;
+    bool outOpen = parentOut >= 0, errOpen = true;
     const bool watchStops = options.whileStopped || options.closeOutputWhileStopped;
     int status = 0;
     bool reaped = false;

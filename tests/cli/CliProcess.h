@@ -40,6 +40,9 @@ struct CliRunOptions {
     bool closeOutputWhileStopped = false;
     // The reader of the child's stdout goes away once the first output has come.
     bool closeOutputAfterFirstOutput = false;
+    // When set, the child's stdout is this file (a device such as /dev/full too),
+    // opened for writing, instead of a pipe; CliRun::out stays empty. Linux only.
+    std::string outputPath;
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});

@@ -99,6 +99,7 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
     if (options.whileStopped || options.closeOutputWhileStopped) {
         throw std::runtime_error("RunCli: no stopped children on Windows");
     }
+    if (!options.outputPath.empty()) throw std::runtime_error("RunCli: no output to a file on Windows");
     Pipe in(true), out(false), err(false);
 
     std::string commandLine = QuoteArgument(VT_CLI_PATH);

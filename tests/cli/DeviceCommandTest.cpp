@@ -112,7 +112,9 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 class CliUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliUsage, ExitsWithTwoAndSaysWhy) {
-    const auto run = RunCli(GetParam().args);
+    CliRunOptions options;
+    options.deadline = std::chrono::seconds(30);  // a station taken would wait for ever
+    const auto run = RunCli(GetParam().args, options);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_THAT(run.err, HasSubstr(GetParam().stderrPart));
     EXPECT_THAT(run.out, IsEmpty());
@@ -141,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--format is given twice"},
                       UsageCase{"EmulateTwice", {"identify", "--emulate=device=1", "--emulate"}, "--emulate is given twice"},
                       UsageCase{"DriverTwice", {"list", "--driver", "auto", "--driver=emulator"}, "--driver is given twice"},
+                      UsageCase{"LogTwice", {"flash", "--yes", "--emulate", "--log", "a.jsonl", "--log=b.jsonl"},
+                                "--log is given twice"},
+                      UsageCase{"StationAllAndAdapter", {"station", "--all", "--adapter", "EMU1", "--emulate=units=12"},
+                                "station takes --all or --adapter SERIAL, not both"},
                       UsageCase{"EmulateSetupAfterABlank", {"identify", "--emulate", "device=16"},
                                 "write --emulate=device=16"},
                       UsageCase{"BundledUnknownLetter", {"flash", "-yx"}, "unknown option '-yx'"},

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "cli/CliProcess.h"
+#include "support/Scratch.h"
 
 namespace vt::test {
 namespace {
@@ -20,7 +21,7 @@ TEST(CliDriverLibrary, ANamedLibraryThatDoesNotLoadIsRefusedNamingIt) {
     const std::string folder = std::filesystem::temp_directory_path().string();
 #if defined(_WIN32)
     // The loader's own words there, with the error's number.
-    const auto text = std::filesystem::temp_directory_path() / "vt-not-a-library.dll";
+    const auto text = ScratchRoot() / "vt-not-a-library.dll";
     std::ofstream(text) << "not a library\n";
     const char* notALibrary = "(error ";
     const char* aFolder = "(error ";

@@ -45,6 +45,8 @@ TEST_P(CliList, SaysWhichOfTheThreeAdaptersAreAttached) {
         ASSERT_NE(line, lines.end()) << descriptions[i];
         EXPECT_EQ(line->find("not attached") == std::string::npos, c.attached[i]) << *line;
     }
+    const bool another = c.adapters.find("other") != std::string::npos;
+    EXPECT_EQ(run.out.find("other bridge: \"USB Serial Bridge\", serial EMU1") != std::string::npos, another) << run.out;
     if (c.exitStatus == 3) {
         EXPECT_THAT(run.ErrLines(),
                     Contains("Hardware Not Present: Serial Link, VDP, or Telemetry Station not found!"));
@@ -54,7 +56,10 @@ TEST_P(CliList, SaysWhichOfTheThreeAdaptersAreAttached) {
 INSTANTIATE_TEST_SUITE_P(Adapters, CliList,
                          ::testing::Values(ListCase{"None", "none", {false, false, false}, 3},
                                            ListCase{"One", "telemetry", {false, true, false}, 0},
-                                           ListCase{"Several", "serial+programmer", {true, false, true}, 0}),
+                                           ListCase{"Several", "serial+programmer", {true, false, true}, 0},
+                                           // another maker's bridge is listed apart and is no adapter of ours
+                                           ListCase{"OnlyAnotherBridge", "other", {false, false, false}, 3},
+                                           ListCase{"OneBesideAnotherBridge", "other+serial", {false, false, true}, 0}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(CliList, JsonGivesOneEventPerAdapterKind) {

@@ -117,8 +117,7 @@ TEST(CliRead, AnythingButARegularFileAtTheTargetIsRefusedBeforeTheAdapterOpens) 
 #if defined(_WIN32)
     GTEST_SKIP() << "making a symlink needs a privilege on Windows, and it has no /dev/null";
 #endif
-    const auto folder = std::filesystem::temp_directory_path() / "vantorelle-cli-tests" / "read-targets";
-    std::filesystem::remove_all(folder);
+    const auto folder = ScratchFolder("read-targets");
     std::filesystem::create_directories(folder / "a-folder");
     const auto target = folder / "precious.txt";
     std::ofstream(target) << "not a backup";
@@ -167,18 +166,37 @@ TEST(CliRead, DashWritesTheDumpToStandardOutput) {
     }
 }
 
-// `--` ends the options, so a FILE may start with a dash; -yq bundles two flags.
+// A dump that cannot reach standard output (a full disk behind it) fails the run and
+// claims nothing: the backup is not there.
+TEST(CliRead, ADumpThatStandardOutputCannotTakeFailsTheRun) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no /dev/full";
+#else
+    CliRunOptions full;
+    full.outputPath = "/dev/full";
+    const auto run = RunCli({"read", "-", "--emulate=device=1"}, full);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_THAT(run.err, HasSubstr("cannot write the dump to standard output"));
+    EXPECT_THAT(run.err, Not(HasSubstr("Read ")));
+#endif
+}
+
+// `--` ends the options, so a FILE may start with a dash; -yq and -qy bundle two flags.
 TEST(CliRead, DoubleDashLetsAFileStartWithADash) {
-    const auto folder = ScratchFile("dash-folder");
-    std::filesystem::create_directories(folder);
+    // The child runs in the test's working folder: one of this run's own, so that
+    // another run of the tests beside this one never meets the same file.
+    const auto builds = std::filesystem::current_path();
+    std::filesystem::current_path(ScratchFolder("dash-folder"));
     const auto run = RunCli({"read", "-q", "--emulate=device=1", "--", "-backup.bin"}, {});
-    // The child runs in the test's working folder: look for the file there.
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(ReadFile("-backup.bin").size(), 8192u);
-    std::filesystem::remove("-backup.bin");
-    const auto flash = RunCli({"flash", "-yq", "--emulate=device=12"});
-    EXPECT_EQ(flash.exitStatus, 0) << flash.err;
-    EXPECT_EQ(flash.out, "Flash Complete!\n");
+    std::filesystem::current_path(builds);
+    for (const char* bundle : {"-yq", "-qy"}) {
+        SCOPED_TRACE(bundle);
+        const auto flash = RunCli({"flash", bundle, "--emulate=device=12"});
+        EXPECT_EQ(flash.exitStatus, 0) << flash.err;
+        EXPECT_EQ(flash.out, "Flash Complete!\n");
+    }
 }
 
 // The emulator's own files may not take the place of the file the command reads or

@@ -7,6 +7,13 @@
 #include <fstream>
 #include <regex>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#endif
+
 #include <nlohmann/json.hpp>
 
 #include "cli/CliFixture.h"
@@ -81,6 +88,44 @@ TEST(RunLog, CreatesAMissingFileReadableByAll) {
     using std::filesystem::perms;
     EXPECT_EQ(std::filesystem::status(path).permissions() & perms::all,
               perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+}
+#endif
+
+#ifndef _WIN32
+// Every line of a log is a whole record: a line an earlier writer left cut short is
+// ended before the next record, and a record that does not fit (a full disk, a size
+// limit) is taken back whole and said.
+TEST(RunLog, KeepsEveryLineWhole) {
+    const auto path = ScratchFile("run-log-whole.jsonl");
+    std::ofstream(path) << "{\"kept\":true}\n{\"cut";
+    std::string error;
+    ASSERT_TRUE(AppendRunRecord(path.string(), R"({"n":1})", error)) << error;
+    EXPECT_EQ(Lines(path), (std::vector<std::string>{R"({"kept":true})", R"({"cut)", R"({"n":1})"}));
+
+    const auto before = std::filesystem::file_size(path);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = before + 5;  // room for five bytes of the next line
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool appended = AppendRunRecord(path.string(), R"({"n":2,"long":"enough to be cut"})", error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(appended);
+    EXPECT_THAT(error, HasSubstr("no room for the line in '" + path.string() + "'"));
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+    ASSERT_TRUE(AppendRunRecord(path.string(), R"({"n":3})", error)) << error;
+    EXPECT_EQ(Lines(path).back(), R"({"n":3})");
+}
+
+// A FIFO (or any file that is not a regular one) is refused at once, not waited on.
+TEST(RunLog, RefusesWhatIsNotARegularFile) {
+    const auto fifo = ScratchFile("run-log.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(RunLog::Open(fifo.string(), error));
+    EXPECT_THAT(error, HasSubstr("'" + fifo.string() + "' is not a regular file"));
 }
 #endif
 

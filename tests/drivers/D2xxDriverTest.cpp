@@ -21,6 +21,7 @@
 #include "support/RecordingScreen.h"
 #include "support/ScopedEnv.h"
 #include "support/SharedLibrary.h"
+#include "support/Scratch.h"
 
 using namespace vt;
 using ::testing::HasSubstr;
@@ -174,7 +175,7 @@ TEST(D2xxThroughTheLink, IdentifiesAndFlashesAnEmulatedDevice) {
     };
     for (const FlashCase& c : cases) {
         SCOPED_TRACE(c.setup);
-        const std::string dump = testing::TempDir() + "d2xx-flash-" + std::to_string(c.imageId) + ".bin";
+        const std::string dump = (vt::test::ScratchRoot() / ("d2xx-flash-" + std::to_string(c.imageId) + ".bin")).string();
         std::remove(dump.c_str());
         StandInRig rig(std::string(c.setup) + ",dump=" + dump);
         Context& context = *rig.context;
@@ -266,7 +267,7 @@ TEST(D2xxThroughTheLink, OpensBySerialAndReadsTheWholeDevice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.attached) + " " + c.serial);
-        const std::string dump = testing::TempDir() + "d2xx-read-" + c.serial + ".bin";
+        const std::string dump = (vt::test::ScratchRoot() / (std::string("d2xx-read-") + c.serial + ".bin")).string();
         std::remove(dump.c_str());
         ScopedEnv setup("VANTORELLE_STANDIN_SETUP", std::string("device=17,adapter=") + c.attached + ",dump=" + dump);
         std::string error;
@@ -292,7 +293,7 @@ TEST(D2xxThroughTheLink, OpensBySerialAndReadsTheWholeDevice) {
 // With the device-information calls the list comes from the library's device list:
 // an adapter open elsewhere is "in use" by its flags, and none is opened to look.
 TEST(D2xxList, TellsInUseFromTheFlagsAndOpensNone) {
-    const auto calls = std::filesystem::temp_directory_path() / "d2xx-list-calls.txt";
+    const auto calls = vt::test::ScratchRoot() / "d2xx-list-calls.txt";
     std::filesystem::remove(calls);
     ScopedEnv library("VANTORELLE_D2XX_LIBRARY", VT_STANDIN_PATH);
     ScopedEnv setup("VANTORELLE_STANDIN_SETUP", "adapter=programmer:busy+serial,calls=" + calls.string());

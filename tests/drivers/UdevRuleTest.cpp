@@ -16,6 +16,7 @@
 #include "drivers/AdapterNotes.h"
 #include "drivers/LibftdiDriver.h"
 #include "link/VDPModule.h"
+#include "support/Scratch.h"
 
 using namespace vt;
 
@@ -81,7 +82,7 @@ TEST(UdevRule, GrantsTheThreeAdapterDescriptionsOnTheScannedIdsAndNothingElse) {
 // arguments; nothing else is on PATH, so the scripts use shell builtins only.
 TEST(UdevRule, PackageScriptsReloadAndRetriggerTheRuleOnInstallAndRemoval) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(testing::TempDir()) / "udevadm-standin";
+    const fs::path dir = vt::test::ScratchRoot() / "udevadm-standin";
     fs::create_directories(dir);
     const fs::path record = dir / "calls";
     {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "emulator/EmulatedRig.h"
+#include "support/Scratch.h"
 #include "protocol/Frames.h"
 
 using namespace vt;
@@ -102,7 +103,7 @@ TEST(EmulatedDevice, OtherCommandsAnswer) {
 }
 
 TEST(EmulatedDevice, DumpsItsMemoryWhenTheAdapterCloses) {
-    const auto path = std::filesystem::path(testing::TempDir()) / "vt-emulator-dump.bin";
+    const auto path = vt::test::ScratchRoot() / "vt-emulator-dump.bin";
     std::filesystem::remove(path);
     EmulatedRig rig("dump=" + path.string());
     rig.Open();
@@ -119,6 +120,28 @@ TEST(EmulatedDevice, DumpsItsMemoryWhenTheAdapterCloses) {
     EXPECT_EQ(dumped[0x1800 + 7], 8);
     EXPECT_TRUE(rig.Emu().CloseFailure().empty());
     std::filesystem::remove(path);
+}
+
+// A host waiting for units says hello for hours: the record of calls keeps the first
+// ones and the latest ones, with one line between them saying how many it left out.
+TEST(EmulatedDevice, TheCallRecordKeepsTheFirstAndLatestCallsAndCountsTheRest) {
+    using Emu = emu::EmulatorDriver;
+    EmulatedRig rig("");
+    rig.Open();
+    const std::uint32_t made = Emu::kCallsKept + 123'457;
+    for (std::uint32_t i = 0; i < made; ++i) rig.Emu().FT_SetTimeouts(rig.State().AdapterHandle, i, 0);
+
+    const auto& calls = rig.Emu().Calls();
+    ASSERT_LE(calls.size(), Emu::kCallsKept + 1);
+    ASSERT_GT(calls.size(), Emu::kFirstCallsKept + 1);
+    for (std::uint32_t i : {0u, 1u, static_cast<std::uint32_t>(Emu::kFirstCallsKept - 1)}) {
+        EXPECT_EQ(calls[i].args.front(), i);
+    }
+    const auto leftOut = made - (calls.size() - 1);
+    EXPECT_EQ(calls[Emu::kFirstCallsKept].name, "...");
+    EXPECT_EQ(calls[Emu::kFirstCallsKept].text, std::to_string(leftOut) + " calls left out");
+    EXPECT_EQ(calls[Emu::kFirstCallsKept + 1].args.front(), Emu::kFirstCallsKept + leftOut);
+    EXPECT_EQ(calls.back().args.front(), made - 1);
 }
 
 }  // namespace

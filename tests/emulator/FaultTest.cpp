@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "emulator/EmulatedRig.h"
+#include "support/Scratch.h"
 #include "protocol/Frames.h"
 
 using namespace vt;
@@ -152,7 +153,7 @@ TEST(Faults, ScriptedSignalIsRaisedOnceItsRequestHasReachedTheDevice) {
 }
 
 TEST(Faults, ClosingWritesTheCallRecordAndSaysWhenAFileCannotBeWritten) {
-    const auto folder = std::filesystem::path(testing::TempDir()) / "vt-emulator-close-files";
+    const auto folder = vt::test::ScratchRoot() / "vt-emulator-close-files";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const auto calls = folder / "calls.txt";

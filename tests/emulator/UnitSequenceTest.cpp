@@ -107,6 +107,45 @@ TEST(UnitSequence, UnitsAppearAfterTheirPauseAndLeaveOnceTheHostIsBackToWaiting)
     EXPECT_FALSE(units[1].present);
 }
 
+// A flash says hello on its way (after staging a loader, say) and may then be quiet
+// for longer than a unit's stay: one hello between the host's work is not the host
+// back to waiting, and the unit must not leave under the flash.
+TEST(UnitSequence, OneHelloAmidTheWorkDoesNotSendTheUnitAway) {
+    EmulatedRig rig("units=1@300", BuiltInResources());
+    rig.Open();
+    ASSERT_TRUE(WaitForUnit(rig, 10));
+    EXPECT_EQ(Identify(rig), 1);
+    ASSERT_TRUE(HelloAnswered(rig));
+    const auto quietFrom = rig.Emu().VirtualTime();
+    while (rig.Emu().VirtualTime() - quietFrom < std::chrono::milliseconds(3 * emu::kDefaultUnitStayMs)) {
+        rig.Receive(1);  // nothing asked: the host is busy elsewhere
+    }
+    rig.State().CatalogueKey = 0;
+    EXPECT_EQ(Identify(rig), 1) << "the unit left after a single hello";
+    EXPECT_EQ(rig.State().OperationResult, 0);
+    ASSERT_EQ(rig.Emu().Units(0).size(), 1u);
+    EXPECT_TRUE(rig.Emu().Units(0).front().present);
+}
+
+// A station may see thousands of units: only the latest keep their memory.
+TEST(UnitSequence, KeepsTheMemoryOfTheLatestUnitsOnly) {
+    const std::size_t kept = emu::UnitLine::kUnitsWithMemory;
+    std::string units = "units=1";
+    for (std::size_t i = 1; i < kept + 2; ++i) units += ",1";
+    EmulatedRig rig(units, BuiltInResources());
+    rig.Open();
+    for (std::size_t i = 0; i < kept + 2; ++i) {
+        ASSERT_TRUE(WaitForUnit(rig, 10)) << i;
+        ASSERT_EQ(Identify(rig), 1) << i;
+        ASSERT_TRUE(WaitForUnitToGo(rig, 10)) << i;
+    }
+    const auto snapshots = rig.Emu().Units(0);
+    ASSERT_EQ(snapshots.size(), kept + 2);
+    EXPECT_TRUE(snapshots[0].memory.empty());
+    EXPECT_TRUE(snapshots[1].memory.empty());
+    for (std::size_t i = 2; i < snapshots.size(); ++i) EXPECT_EQ(snapshots[i].memory.size(), 8192u) << i;
+}
+
 TEST(UnitSequence, EachUnitCountsItsOwnExchangesForItsFaults) {
     // The identity read is each unit's third exchange (after the waiting hello and
     // identification's own); only the second unit fails it.

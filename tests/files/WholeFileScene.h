@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/WholeFile.h"
+#include "support/Scratch.h"
 
 namespace vt::test {
 
@@ -21,7 +22,7 @@ inline const std::vector<std::uint8_t> kNewBytes{'n', 'e', 'w'};
 
 struct OldFile {
     explicit OldFile(const std::string& name)
-        : folder(std::filesystem::temp_directory_path() / "vantorelle-whole-file-tests" / name), path(folder / "memory.bin") {
+        : folder(ScratchRoot() / name), path(folder / "memory.bin") {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         std::ofstream(path) << "old";

@@ -23,6 +23,7 @@
 
 #include "form/FailingFlock.h"
 #include "form/LockFile.h"
+#include "support/Scratch.h"
 
 namespace vt::test {
 namespace {
@@ -91,10 +92,9 @@ struct Scene {
     fs::path RuntimeLock() const { return runtime / form::LockFile::kFileName; }
 };
 
-// A folder of the test's own, mode 0700, under $TMPDIR.
+// A folder of the test's own, mode 0700, in the run's scratch folder.
 fs::path ScratchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (fs::path(tmp ? tmp : "/tmp") / "vt-lock-XXXXXX").string();
+    std::string pattern = (vt::test::ScratchRoot() / "vt-lock-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
 }

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/Scratch.h"
+
 namespace {
 
 struct ServerRun {
@@ -19,7 +21,7 @@ struct ServerRun {
 };
 
 ServerRun RunServer(const std::string& setup) {
-    const auto folder = std::filesystem::temp_directory_path();
+    const auto& folder = vt::test::ScratchRoot();
     // A server that took the set-up would serve until stopped: five seconds at most.
     const std::string command = "timeout 5 " + std::string(VT_DEVICE_SERVER_PATH) + " --data " +
                                 (folder / "vt-refused-data").string() + " --control " +
