@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "cli/reporting/TraceDriver.h"
 #include "core/ShownText.h"
@@ -103,16 +104,12 @@ std::optional<Outcome> CheckBeforeOpening(const Options& options, const Console&
 }
 
 Operation OperationOf(Command command) {
-    switch (command) {
-    case Command::Flash:
-        return Operation::Flash;
-    case Command::Read:
-        return Operation::Read;
-    case Command::Verify:
-        return Operation::Verify;
-    default:
-        return Operation::Identify;
+    constexpr std::pair<Command, Operation> kOperations[] = {
+        {Command::Flash, Operation::Flash}, {Command::Read, Operation::Read}, {Command::Verify, Operation::Verify}};
+    for (const auto& [named, operation] : kOperations) {
+        if (named == command) return operation;
     }
+    return Operation::Identify;
 }
 
 }  // namespace
