@@ -17,6 +17,8 @@ constexpr double kWindowRatioTarget = 1.05;  // window's wall time over the comm
 constexpr double kScaleRatioTarget = 1.05;   // a batch of simultaneous flashes over one flash
 constexpr double kStationRateTarget = 0.95;  // a station's units per hour over N x one adapter's
 constexpr double kIdleCpuTarget = 0.01;      // CPU seconds over wall seconds of a waiting station
+constexpr double kReportRateTarget = 500'000;  // run log records a report reads per CPU second
+constexpr double kReportMemoryTarget = 1.10;   // peak memory over a log ten times as long, over the short one's
 
 using Run = benchmark::BenchmarkReporter::Run;
 
@@ -137,6 +139,30 @@ Figure IdleFigure(const Run& run, const std::vector<std::string>& name) {
             Format("< %.0f %%", kIdleCpuTarget * 100), cpu / wall < kIdleCpuTarget};
 }
 
+// The report over a run log: records per second of its CPU time (on a machine other
+// builds share, its wall time says more about them; it is shown too), and its memory.
+void AddReportFigures(const Run& run, const std::vector<std::string>& name, std::vector<Figure>& figures,
+                      std::map<double, double>& rssByRecords) {
+    const double records = Counter(run, "records");
+    const double cpuRate = records / Counter(run, "cpu_s");
+    figures.push_back({"report over a run log of " + name[2] + " records (records per CPU second; per wall second)",
+                       Format("%.0f /s; %.0f /s", cpuRate, records / Counter(run, "wall_s")),
+                       Format(">= %.0f /s", kReportRateTarget), cpuRate >= kReportRateTarget});
+    figures.push_back({"report over a run log of " + name[2] + " records (peak resident memory)",
+                       Format("%.1f MB", Counter(run, "max_rss_kb") / 1024), "", true});
+    rssByRecords[records] = Counter(run, "max_rss_kb");
+}
+
+void AddReportMemoryFigure(const std::map<double, double>& rssByRecords, std::vector<Figure>& figures) {
+    if (rssByRecords.size() < 2) return;
+    const auto& [shortLog, shortRss] = *rssByRecords.begin();
+    const auto& [longLog, longRss] = *rssByRecords.rbegin();
+    const double ratio = longRss / shortRss;
+    figures.push_back({Format("report: peak memory over %.0f records / over %.0f", longLog, shortLog),
+                       Format("%.1f MB / %.1f MB = %.3f", longRss / 1024, shortRss / 1024, ratio),
+                       Format("<= %.2f", kReportMemoryTarget), ratio <= kReportMemoryTarget});
+}
+
 }  // namespace
 
 void TableReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -154,6 +180,7 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
     std::vector<Figure> figures;
     std::map<std::string, std::map<std::string, double>> wallByFrontEnd;  // plan -> front end -> s
     std::map<std::string, std::map<int, std::pair<double, double>>> batches;  // plan -> count -> wall, CPU
+    std::map<double, double> reportRss;  // records -> peak resident kB
     for (const auto& run : runs) {
         const auto name = NameParts(run);
         if (name[0] == "host") {
@@ -166,6 +193,8 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
             AddStationFigures(run, name, figures);
         } else if (name[0] == "idle") {
             figures.push_back(IdleFigure(run, name));
+        } else if (name[0] == "report") {
+            AddReportFigures(run, name, figures, reportRss);
         } else if (name[0] == "real") {
             AddRealFigures(run, name, figures);
             wallByFrontEnd[name[1]][name[2]] = Counter(run, "wall_s");
@@ -181,6 +210,7 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
                            Format("<= %.2f", kWindowRatioTarget), ratio <= kWindowRatioTarget});
     }
     AddScaleFigures(batches, figures);
+    AddReportMemoryFigure(reportRss, figures);
     return figures;
 }
 

@@ -15,6 +15,8 @@
 //                                                  modeled and reference times are one
 //                                                  adapter's session of the same units)
 //   idle/station/N wall_s, cpu_s                   (a station waiting on N adapters)
+//   report/run-log/N records, wall_s, cpu_s, max_rss_kb
+//                                                  (vantorelle-cli report over a log of N records)
 
 #include <benchmark/benchmark.h>
 

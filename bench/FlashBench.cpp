@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -24,6 +25,7 @@
 
 #include "BenchTable.h"
 #include "ReferenceLoop.h"
+#include "run/RunRecord.h"
 #include "station/Station.h"
 #include "core/ForwardingDriver.h"
 #include "emulator/EmulatedRig.h"
@@ -153,6 +155,7 @@ struct ProcessTimes {
     int status = -1;
     double wall = 0;
     double cpu = 0;  // user and system
+    double maxRssKb = 0;  // the process's peak resident memory
 };
 
 // Starts a process and waits for its exit; with `stopAfter`, leaves it that many
@@ -186,6 +189,7 @@ ProcessTimes RunProcess(std::vector<std::string> arguments, const std::vector<st
         times.wall = Seconds(std::chrono::steady_clock::now() - start).count();
         auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
         times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        times.maxRssKb = static_cast<double>(usage.ru_maxrss);
     }
     posix_spawn_file_actions_destroy(&actions);
     return times;
@@ -328,6 +332,54 @@ void StationIdle(benchmark::State& state, int count) {
     state.counters["cpu_s"] = times.cpu;
 }
 
+// A run log of `records` lines as the run record writes them: twelve adapters on four
+// hosts, three devices, one unit in twenty failed or partly written, spread over the
+// same thirty days whatever the count, so that only the number of lines differs.
+std::string WriteRunLog(int records) {
+    const std::string path = "/tmp/vantorelle-bench-report-" + std::to_string(records) + ".jsonl";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const char* devices[] = {"Receiver RX-6", "Transmitter TX-16", "Servo S-3"};
+    const char* failures[] = {"Write Failure!: Device write error!  Data is corrupted!", "CPU Error!: no flashable CPU"};
+    const auto start = std::chrono::sys_days{std::chrono::year{2026} / 11 / 13};
+    const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::days{30});
+    for (int i = 0; i < records; ++i) {
+        cli::RunResult result{"station", 0, cli::DeviceState::Written, "Flash Complete!",
+                              std::chrono::milliseconds(20'000 + (i * 7919) % 40'000), "A" + std::to_string(i % 12) + "C4D",
+                              devices[i % 3]};
+        if (i % 20 == 7) {
+            result = {"station", 4, cli::DeviceState::Partial, failures[0], std::chrono::milliseconds(9'000),
+                      result.adapterSerial, result.deviceName};
+        } else if (i % 20 == 13) {
+            result = {"station", 1, cli::DeviceState::Unchanged, failures[1], std::chrono::milliseconds(900),
+                      result.adapterSerial, result.deviceName};
+        }
+        const cli::RunDetails details{"bench-" + std::to_string(i % 4), 104, "", "", 0x24, 0x31,
+                                      "device programmer", "Vantorelle Device Programmer", "libftdi", false};
+        std::string line = cli::RunRecordLine(result, details);
+        // The record's own time is now: it is set along the thirty days instead.
+        const auto at = line.find("\"time\":\"") + 8;
+        line.replace(at, 24, cli::UtcTimestamp(start + span * i / records));
+        out << line << '\n';
+    }
+    return path;
+}
+
+// vantorelle-cli report over a run log of `records` lines, as its own process.
+void ReportRun(benchmark::State& state, int records) {
+    const std::string log = WriteRunLog(records);
+    ProcessTimes times;
+    for (auto _ : state) {
+        times = RunProcess({VT_CLI_PATH, "report", log}, {});
+        state.SetIterationTime(times.wall);
+    }
+    std::remove(log.c_str());
+    if (times.status != 0) state.SkipWithError("the report failed");
+    state.counters["records"] = records;
+    state.counters["wall_s"] = times.wall;
+    state.counters["cpu_s"] = times.cpu;
+    state.counters["max_rss_kb"] = times.maxRssKb;
+}
+
 void RegisterAll() {
     benchmark::RegisterBenchmark("host/decode-image-100", DecodeImage, std::int16_t{100}, 4096);
     benchmark::RegisterBenchmark("host/decode-image-300", DecodeImage, std::int16_t{300}, 8192);
@@ -375,6 +427,14 @@ void RegisterAll() {
             ->Unit(benchmark::kSecond);
     }
     benchmark::RegisterBenchmark("idle/station/8", StationIdle, 8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    // The report over a log ten times longer than another: the rate, and whether the
+    // memory stayed where it was.
+    for (const int records : {100'000, 1'000'000}) {
+        benchmark::RegisterBenchmark(("report/run-log/" + std::to_string(records)).c_str(), ReportRun, records)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    }
 }
 
 // --table_out=PATH writes the table there as well.

@@ -15,7 +15,7 @@ set(VT_ROOM_ORDER
   "emulator"        # the emulated adapters and device (a driver backend)
   "drivers"         # libftdi1 and D2XX backends, the driver choice
   "run"             # one run on one adapter: adapter choice, what a run means, its record
-  "form station"    # the window's behaviour without a toolkit; the production station
+  "form station report"  # the window's behaviour without a toolkit; the production station; the report over run logs
   "cli window win32")  # front ends
 
 if(NOT VT_SOURCE_DIR)

@@ -4,6 +4,9 @@
 
 VT_PACKAGES_BUILD="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libftdi1-dev libusb-1.0-0-dev nlohmann-json3-dev libgtest-dev libgmock-dev nettle-dev scdoc man-db bash-completion"
 VT_PACKAGES_FUZZ="clang-14 libclang-rt-14-dev"
+# What the tests use besides the build: a virtual display, the JSON schema validator,
+# and the browser the report's page is rendered in.
+VT_PACKAGES_TEST="xvfb xauth x11-utils python3-jsonschema chromium"
 
 vt_missing_packages() {
     local missing=() p

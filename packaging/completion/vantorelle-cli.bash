@@ -14,6 +14,7 @@ _vantorelle_cli_commands=(
     list
     images
     station
+    report
     help
 )
 _vantorelle_cli_options=(
@@ -35,6 +36,13 @@ _vantorelle_cli_options=(
     --json
     --log
     --log=
+    --since
+    --since=
+    --until
+    --until=
+    --local
+    --html
+    --html=
     -v --verbose
     -q --quiet
     -h --help
@@ -62,6 +70,7 @@ _vantorelle_command_options() {
         station) echo "--adapter --adapter= --all --image --image= --format --format= --log --log= --count --count= --driver --driver= --emulate --emulate= --json -q --quiet -h --help --" ;;
         list) echo "--driver --driver= --emulate --emulate= --json -h --help" ;;
         images) echo "--json -h --help" ;;
+        report) echo "--json --html --html= --since --since= --until --until= --local -h --help --" ;;
         help) echo "-h --help" ;;
         *) echo "${_vantorelle_cli_options[*]}" ;;
     esac
@@ -121,7 +130,8 @@ _vantorelle_candidates() {
     case $previous in
         --driver) compgen -W "${_vantorelle_drivers[*]}" -- "$word"; return ;;
         --format) compgen -W "${_vantorelle_image_formats[*]}" -- "$word"; return ;;
-        --image | --log) compgen -f -- "$word"; return ;;
+        --image | --log | --html) compgen -f -- "$word"; return ;;
+        --since | --until) return ;;
         --adapter) return ;;
     esac
     case $word in
@@ -136,6 +146,11 @@ _vantorelle_candidates() {
             ;;
         --log=*)
             compgen -P --log= -f -- "${word#--log=}"
+            ;;
+        --html=*)
+            compgen -P --html= -f -- "${word#--html=}"
+            ;;
+        --since=* | --until=*)
             ;;
         --adapter=*)
             ;;
@@ -172,14 +187,15 @@ _vantorelle_setup_candidates() {
     fi
 }
 
-# A word that is no option: the command, the command that help explains, or read's FILE.
+# A word that is no option: the command, the command that help explains, read's FILE
+# or report's LOGs.
 _vantorelle_command_word_candidates() {
     local word=$1 previous=$2
     if ! _vantorelle_has_command; then
         compgen -W "${_vantorelle_cli_commands[*]}" -- "$word"
     elif [[ $previous == help ]]; then
         compgen -W "${_vantorelle_cli_commands[*]}" -- "$word"
-    elif [[ $previous == read ]]; then
+    elif [[ $previous == read || $(_vantorelle_command) == report ]]; then
         compgen -f -- "$word"
     fi
 }

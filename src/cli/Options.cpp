@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <set>
@@ -10,7 +11,7 @@
 namespace vt::cli {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Command>, 8> kCommands{{
+constexpr std::array<std::pair<std::string_view, Command>, 9> kCommands{{
     {"identify", Command::Identify},
     {"flash", Command::Flash},
     {"read", Command::Read},
@@ -18,6 +19,7 @@ constexpr std::array<std::pair<std::string_view, Command>, 8> kCommands{{
     {"list", Command::List},
     {"images", Command::Images},
     {"station", Command::Station},
+    {"report", Command::Report},
     {"help", Command::Help},
 }};
 
@@ -42,6 +44,10 @@ bool TakeWord(std::string_view word, Options& options, std::string& error) {
     }
     if (options.command == Command::Read && options.readPath.empty()) {
         options.readPath = std::string(word);
+        return true;
+    }
+    if (options.command == Command::Report && !CommandNamed(word)) {
+        options.reportLogs.emplace_back(word);
         return true;
     }
     if (options.command == Command::Help && options.helpCommand == Command::None) {
@@ -112,6 +118,15 @@ bool CheckCombination(const Options& options, bool formatGiven, std::string& err
     const std::string name(CommandName(c));
     if (c == Command::Read && options.readPath.empty()) {
         error = "read needs the FILE to write the device's memory to";
+    } else if (c == Command::Report && options.reportLogs.empty()) {
+        error = "report needs the run logs to read: report LOG... (- for standard input)";
+    } else if (c == Command::Report && std::count(options.reportLogs.begin(), options.reportLogs.end(), "-") > 1) {
+        error = "report reads standard input (-) once; give - once";
+    } else if (c == Command::Report && (options.adapterSerial || options.logPath || options.driver.emulateSpec ||
+                                        options.driver.name != "auto" || options.yes || options.verbose)) {
+        error = "report reads run logs and opens no adapter: it takes --since, --until, --local, --html and --json";
+    } else if (c != Command::Report && (options.since || options.until || options.htmlPath || options.local)) {
+        error = "--since, --until, --local and --html go with report, not with " + name;
     } else if (options.imagePath && c != Command::Flash && c != Command::Verify && c != Command::Station) {
         error = "--image goes with flash, verify or station, not with " + name;
     } else if (options.force && !options.imagePath) {
@@ -182,6 +197,9 @@ constexpr ValueOption kImage{"--image", "a FILE: a stored image or a memory dump
 constexpr ValueOption kFormat{"--format", "stored or dump"};
 constexpr ValueOption kCount{"--count", "a number of units, 1 or more"};
 constexpr ValueOption kLog{"--log", "a FILE to append one JSON line per run to"};
+constexpr ValueOption kSince{"--since", "a TIME: 2026-12-13, 2026-12-13T09:00 or 2026-12-13T09:00:00Z"};
+constexpr ValueOption kUntil{"--until", "a TIME: 2026-12-13, 2026-12-13T09:00 or 2026-12-13T09:00:00Z"};
+constexpr ValueOption kHtml{"--html", "a FILE to write the report's page to"};
 
 // One option word at args[i] (with its value); false and `error` when it is bad.
 bool TakeOption(std::span<const std::string_view> args, std::size_t& i, Options& options,
@@ -227,6 +245,17 @@ bool TakeOption(std::span<const std::string_view> args, std::size_t& i, Options&
     } else if (TakeValue(args, i, kLog.name, kLog.valueHint, value, error)) {
         if (!error.empty() || !once(kLog.name)) return false;
         options.logPath = value;
+    } else if (arg == "--local") {
+        options.local = true;
+    } else if (TakeValue(args, i, kSince.name, kSince.valueHint, value, error)) {
+        if (!error.empty() || !once(kSince.name)) return false;
+        options.since = value;
+    } else if (TakeValue(args, i, kUntil.name, kUntil.valueHint, value, error)) {
+        if (!error.empty() || !once(kUntil.name)) return false;
+        options.until = value;
+    } else if (TakeValue(args, i, kHtml.name, kHtml.valueHint, value, error)) {
+        if (!error.empty() || !once(kHtml.name)) return false;
+        options.htmlPath = value;
     } else if (TakeValue(args, i, kFormat.name, kFormat.valueHint, value, error)) {
         if (!error.empty() || !once(kFormat.name)) return false;
         return SetFormat(*value, options, error);
@@ -293,6 +322,8 @@ Commands:
   list            show the attached adapters: kind, description, serial, backend
   images          show every firmware image the updater carries
   station         flash unit after unit on one or several adapters, unattended
+  report LOG...   yields, throughput and failures over run logs written by --log
+                  (- reads standard input)
   help COMMAND    show the usage of one command (also: COMMAND --help)
 
 Options:
@@ -310,6 +341,13 @@ Options:
                   how to read the --image FILE (default: from its size)
   --all           station: every attached adapter, and those plugged in later
   --count N       station: end after N units
+  --since TIME, --until TIME
+                  report: only the records from TIME on, or before TIME; TIME is
+                  ISO 8601: 2026-12-13, 2026-12-13T09:00, 2026-12-13T09:00:00.5,
+                  each with Z or an offset (+01:00) or without (UTC; with
+                  --local, local time)
+  --local         report: hours and days in local time instead of UTC
+  --html FILE     report: also write the report as one HTML page with charts
   --driver NAME   adapter driver: auto (default), libftdi, d2xx or emulator
   --emulate[=SETUP]
                   use an emulated adapter and device described by SETUP
@@ -437,10 +475,38 @@ Examples:
   vantorelle-cli station --all --log units.jsonl
   vantorelle-cli station --adapter A12B3C4D --adapter B98C7D6E --count 50
 )";
+    case Command::Report:
+        return R"(Usage: vantorelle-cli report [--json] [--html FILE] [--since TIME] [--until TIME] [--local]
+                            LOG...
+
+Reads run logs (written by --log; - for standard input) as one, however long, and
+shows what happened: units flashed (flash runs and station units) with how many were
+written whole (ok), left unchanged (failed) or partly written, and the yield; the
+same per device, adapter, host and day; the flash duration of the units written
+(median and 95th percentile); units per hour over the hours with units, and the
+busiest hour; the failure reasons ranked by count. Identify, read and verify runs
+are counted apart. A damaged line (cut short, not JSON, not a run record) is
+skipped and counted, and the first five are named on stderr as FILE:LINE; fields it
+does not know are ignored.
+
+--json prints one JSON object instead of the table (the `report` event of the
+events schema). --html FILE writes one self-contained page (nothing loaded from the
+network) with the summary and charts. --since and --until keep the records from
+TIME (inclusive) to TIME (exclusive); TIME is ISO 8601: 2026-12-13 (the start of
+that day), 2026-12-13T09:00, 2026-12-13T09:00:07 or 2026-12-13T09:00:07.250 (a blank
+may replace the T), each followed by Z, an offset (+01:00, +0100, +01) or nothing:
+UTC, or local time with --local. Hours and days are UTC unless --local.
+
+Examples:
+  vantorelle-cli report units.jsonl bench-2/units.jsonl
+  vantorelle-cli report --since 2026-12-13 --html today.html units.jsonl
+  ssh bench-3 cat units.jsonl | vantorelle-cli report --json -
+)";
     case Command::Help:
         return R"(Usage: vantorelle-cli help COMMAND
 
-Shows the usage of COMMAND: identify, flash, read, verify, list, images or station.
+Shows the usage of COMMAND: identify, flash, read, verify, list, images, station or
+report.
 )";
     case Command::None:
         break;

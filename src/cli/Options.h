@@ -11,7 +11,7 @@
 
 namespace vt::cli {
 
-enum class Command { None, Identify, Flash, Read, Verify, List, Images, Station, Help };
+enum class Command { None, Identify, Flash, Read, Verify, List, Images, Station, Report, Help };
 
 // How a firmware file given with --image is read.
 enum class ImageFormatChoice { BySize, Stored, Dump };
@@ -27,6 +27,10 @@ struct Options {
     bool allAdapters = false;                  // station --all
     std::optional<long> count;                 // station --count N
     std::optional<std::string> logPath;        // --log: append one record per run (station: per unit) to this file
+    std::vector<std::string> reportLogs;       // report LOG...; "-" is standard input
+    std::optional<std::string> since, until;   // report --since/--until TIME, as typed
+    std::optional<std::string> htmlPath;       // report --html FILE
+    bool local = false;                        // report --local: hours and days in local time
     bool yes = false;      // flash without asking
     bool force = false;    // take the --image file without checking that it belongs to the device
     bool json = false;     // one JSON object per event on stdout

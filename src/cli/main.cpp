@@ -17,6 +17,7 @@
 #include "cli/commands/StationCommand.h"
 #include "platform/Terminal.h"
 #include "cli/reporting/TextReporter.h"
+#include "cli/ReportCommand.h"
 #include "core/Version.h"
 
 using namespace vt::cli;
@@ -39,6 +40,8 @@ int RunCommand(const Options& options, Reporter& reporter) {
         return RunImages(options, reporter, std::cout);
     case Command::Station:
         return RunStationCommand(options);
+    case Command::Report:
+        return RunReportCommand(options, std::cout, std::cerr);
     case Command::None:
     case Command::Help:
         break;

@@ -3,7 +3,8 @@
 
 validate-events.py SCHEMA FILE...           each FILE is one run's stdout: every line an
                                              event, exactly one result, and it comes last
-                                             (a station's: exactly one totals, last)
+                                             (a station's: exactly one totals, last; a
+                                             report's: its one report event)
 validate-events.py SCHEMA --record FILE...  every line of each FILE is a run log record
 
 Prints each fault with its file and line; exits 1 when there was one.
@@ -39,7 +40,7 @@ def main(argv):
                 faults.append(f"{name}:{number}: {'/'.join(map(str, error.path))}: {error.message}")
         if not records:
             kinds = [event.get("event") for event in events]
-            last = "totals" if "station" in kinds or "totals" in kinds else "result"
+            last = "totals" if "station" in kinds or "totals" in kinds else "report" if "report" in kinds else "result"
             if kinds.count(last) != 1 or kinds[-1:] != [last] or ("result" in kinds and last == "totals"):
                 faults.append(f"{name}: the stream must end in its one {last} event, got {kinds}")
     for fault in faults:

@@ -22,12 +22,12 @@ expect() {  # LINE EXPECTED-REPLIES...
     fi
 }
 
-expect "vantorelle-cli " identify flash read verify list images station help
+expect "vantorelle-cli " identify flash read verify list images station report help
 expect "vantorelle-cli fl" flash
 expect "vantorelle-cli --json i" identify images
 expect "vantorelle-cli flash " # one command only
 expect "vantorelle-cli flash --y" --yes
-expect "vantorelle-cli help " identify flash read verify list images station help
+expect "vantorelle-cli help " identify flash read verify list images station report help
 expect "vantorelle-cli help v" verify
 # Each command is offered the options it takes, and no other.
 expect "vantorelle-cli read -" --adapter --adapter= --driver --driver= \
@@ -37,8 +37,11 @@ expect "vantorelle-cli flash --" --adapter --adapter= --driver --driver= --emula
 expect "vantorelle-cli verify --f" --format --format= --force
 expect "vantorelle-cli list -" --driver --driver= --emulate --emulate= --json -h --help
 expect "vantorelle-cli images -" --json -h --help
+expect "vantorelle-cli report -" --json --html --html= --since --since= --until --until= --local -h --help --
+expect "vantorelle-cli report --since " # a time is not offered
 expect "vantorelle-cli -" --adapter --adapter= --image --image= --format --format= --all --count --count= \
-    --driver --driver= --emulate --emulate= -y --yes --force --json --log --log= -v --verbose -q --quiet -h --help --version --
+    --driver --driver= --emulate --emulate= -y --yes --force --json --log --log= --since --since= --until --until= \
+    --local --html --html= -v --verbose -q --quiet -h --help --version --
 expect "vantorelle-cli station --c" --count --count=
 expect "vantorelle-cli flash --format " stored dump
 expect "vantorelle-cli flash --format=d" dump
@@ -56,7 +59,8 @@ expect "vantorelle-cli identify --emulate=adapter=se" serial
 expect "vantorelle-updater --" --driver --driver= --emulate --emulate= --adapter --adapter= --help --version
 expect "vantorelle-updater " # no commands
 
-# File names where a file is asked for: the dump and call record, read's FILE, --image.
+# File names where a file is asked for: the dump and call record, read's FILE, --image,
+# report's LOGs and --html.
 scratch=$(mktemp -d)
 touch "$scratch/memory.bin"
 expect "vantorelle-cli flash --emulate=dump=$scratch/mem" "$scratch/memory.bin"
@@ -64,6 +68,8 @@ expect "vantorelle-cli flash --emulate=device=1,calls=$scratch/mem" "$scratch/me
 expect "vantorelle-cli read $scratch/mem" "$scratch/memory.bin"
 expect "vantorelle-cli verify --image $scratch/mem" "$scratch/memory.bin"
 expect "vantorelle-cli flash --image=$scratch/mem" "$scratch/memory.bin"
+expect "vantorelle-cli report $scratch/memory.bin $scratch/mem" "$scratch/memory.bin"
+expect "vantorelle-cli report --html=$scratch/mem" "$scratch/memory.bin"
 rm -r "$scratch"
 
 # bash-completion loads the installed script on the first Tab.

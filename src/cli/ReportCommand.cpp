@@ -1,0 +1,107 @@
+#include "cli/ReportCommand.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "run/ExitStatus.h"
+#include "core/ShownText.h"
+#include "files/WholeFile.h"
+#include "report/LogLines.h"
+#include "report/Render.h"
+
+namespace vt::cli {
+namespace {
+
+constexpr const char* kTimeForms = "2026-12-13, 2026-12-13T09:00 or 2026-12-13T09:00:00Z";
+
+bool ReadTimeOption(const char* name, const std::optional<std::string>& text, bool local,
+                    std::optional<std::int64_t>& ms, std::ostream& err) {
+    if (!text) return true;
+    ms = report::ParseTime(*text, local);
+    if (ms) return true;
+    err << "vantorelle-cli: " << name << " takes a time in ISO 8601 (" << kTimeForms << "), not '"
+        << ShownText(*text) << "'\nTry 'vantorelle-cli report --help'.\n";
+    return false;
+}
+
+// Every log can be opened before any is read: a typo is not found after a long read.
+bool LogsReadable(const std::vector<std::string>& logs, std::ostream& err) {
+    for (const auto& log : logs) {
+        if (log == "-") continue;
+        if (!std::ifstream(log, std::ios::binary)) {
+            err << "vantorelle-cli: cannot read the run log '" << ShownText(log)
+                << "': it is missing or may not be read\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+void NameSkippedLines(const report::Summary& s, std::ostream& err) {
+    for (const auto& skip : s.firstSkipped) {
+        err << "vantorelle-cli: " << ShownText(skip.file) << ':' << skip.line << ": skipped, " << skip.why << '\n';
+    }
+    if (s.skippedLines > s.firstSkipped.size()) {
+        err << "vantorelle-cli: " << s.skippedLines - s.firstSkipped.size() << " more lines skipped ("
+            << s.skippedLines << " in all)\n";
+    }
+}
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int WritePage(const std::string& path, const report::Summary& s, std::int64_t now, std::ostream& err) {
+    const std::string page = report::HtmlReport(s, now);
+    const std::string failure = files::ReplaceFileWhole(
+        path, {reinterpret_cast<const std::uint8_t*>(page.data()), page.size()});
+    if (failure.empty()) return kExitSuccess;
+    err << "vantorelle-cli: cannot write the page '" << ShownText(path) << "': " << failure << '\n';
+    return kExitFailure;
+}
+
+}  // namespace
+
+int RunReportCommand(const Options& options, std::ostream& out, std::ostream& err) {
+    report::TimeWindow window;
+    if (!ReadTimeOption("--since", options.since, options.local, window.sinceMs, err) ||
+        !ReadTimeOption("--until", options.until, options.local, window.untilMs, err)) {
+        return kExitUsage;
+    }
+    if (options.htmlPath) {
+        const std::string refused = files::CheckFileTarget(*options.htmlPath);
+        if (!refused.empty()) {
+            err << "vantorelle-cli: --html cannot write '" << ShownText(*options.htmlPath) << "': " << refused << '\n';
+            return kExitUsage;
+        }
+    }
+    if (!LogsReadable(options.reportLogs, err)) return kExitFailure;
+
+    report::SummaryBuilder builder(window, options.local);
+    for (const auto& log : options.reportLogs) {
+        builder.StartFile(log == "-" ? "(standard input)" : log);
+        if (log == "-") {
+            report::ReadLogLines(std::cin, builder);
+        } else {
+            std::ifstream in(log, std::ios::binary);
+            report::ReadLogLines(in, builder);
+        }
+    }
+    const report::Summary& summary = builder.Result();
+    NameSkippedLines(summary, err);
+    const std::int64_t now = NowMs();
+    if (options.json) {
+        out << report::SummaryJson(summary, now).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+            << '\n';
+    } else {
+        report::WriteTextReport(summary, out);
+    }
+    return options.htmlPath ? WritePage(*options.htmlPath, summary, now, err) : kExitSuccess;
+}
+
+}  // namespace vt::cli
