@@ -25,8 +25,8 @@
 
 #include "BenchTable.h"
 #include "ReferenceLoop.h"
-#include "cli/RunRecord.h"
-#include "cli/Station.h"
+#include "run/RunRecord.h"
+#include "station/Station.h"
 #include "core/ForwardingDriver.h"
 #include "emulator/EmulatedRig.h"
 #include "flash/BlockEngines.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/NoAdapterMessage.h"
+#include "run/NoAdapterMessage.h"
 #include "emulator/EmulatorDriver.h"
 #include "flash/FlashDevice.h"
 #include "identify/Catalogue.h"

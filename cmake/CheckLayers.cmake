@@ -6,16 +6,17 @@
 #
 # Prints one line per include that breaks the order and fails when there is any.
 set(VT_ROOM_ORDER
-  "core files"      # shared state, format constants, the driver, screen and resource interfaces;
-                    # files written whole
+  "core files platform"  # shared state, format constants, the driver, screen and resource interfaces;
+                    # files written whole; the platform's pairs (stop requests, terminal, SHA-256, sleeps)
   "link images"     # adapter link; resource store and image decoder
   "protocol"        # command frames and command exchanges
   "identify"        # identification, catalogue, image-file checks
   "flash"           # block engines, plans, read-back
   "emulator"        # the emulated adapters and device (a driver backend)
   "drivers"         # libftdi1 and D2XX backends, the driver choice
-  "options"         # the options of the command line and the windows, in one table
-  "form report"     # the window's behaviour without a toolkit; the report over run logs
+  "options run"     # the options of the command line and the windows, in one table; one run on one adapter:
+                    # adapter choice, what a run means, its record
+  "form station report"  # the window's behaviour without a toolkit; the production station; the report over run logs
   "cli window win32")  # front ends
 
 if(NOT VT_SOURCE_DIR)

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/ExitStatus.h"
+#include "run/ExitStatus.h"
 #include "core/ShownText.h"
 #include "files/WholeFile.h"
 #include "report/LogLines.h"

@@ -6,20 +6,22 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/DeviceCommand.h"
-#include "cli/ExitStatus.h"
-#include "cli/ImagesCommand.h"
-#include "cli/Interrupt.h"
-#include "cli/JsonReporter.h"
-#include "cli/ListCommand.h"
+#include "cli/commands/DeviceCommand.h"
+#include "run/ExitStatus.h"
+#include "cli/commands/ImagesCommand.h"
+#include "platform/Interrupt.h"
+#include "cli/reporting/JsonReporter.h"
+#include "cli/reporting/ProgramLine.h"
+#include "cli/commands/ListCommand.h"
+#include "cli/commands/StationCommand.h"
+#include "platform/Terminal.h"
+#include "cli/reporting/TextReporter.h"
 #include "cli/ReportCommand.h"
-#include "cli/StationCommand.h"
-#include "cli/Terminal.h"
-#include "cli/TextReporter.h"
 #include "core/Version.h"
 #include "options/Options.h"
 
 using namespace vt::cli;
+namespace platform = vt::platform;
 
 namespace {
 
@@ -29,7 +31,7 @@ int RunCommand(const Options& options, Reporter& reporter) {
     case Command::Flash:
     case Command::Read:
     case Command::Verify: {
-        Console console{std::cin, std::cerr, StdinIsTerminal()};
+        Console console{std::cin, std::cerr, platform::StdinIsTerminal()};
         return RunDeviceCommand(options, reporter, console);
     }
     case Command::List:
@@ -51,9 +53,8 @@ int RunCommand(const Options& options, Reporter& reporter) {
 // the exit status stays the command's own.
 void NoteLostOutput() {
     if (std::cout.flush()) return;
-    std::cerr << "vantorelle-cli: standard output was closed before everything was written to it; "
-                 "the command ran to its end and the exit status gives its result\n"
-              << std::flush;
+    WriteProgramLine(std::cerr, "standard output was closed before everything was written to it; "
+                                "the command ran to its end and the exit status gives its result");
 }
 
 // --json anywhere among the options, even after the word that was refused: a program
@@ -71,7 +72,8 @@ int UsageError(const std::vector<std::string_view>& args, const Options& options
         JsonReporter reporter(std::cout, std::cerr, true, std::string(CommandName(options.command)));
         reporter.Result(kExitUsage, error + "; try 'vantorelle-cli --help'");
     } else {
-        std::cerr << "vantorelle-cli: " << error << "\nTry 'vantorelle-cli --help'.\n";
+        WriteProgramLine(std::cerr, error);
+        std::cerr << "Try 'vantorelle-cli --help'.\n";
     }
     return kExitUsage;
 }
@@ -79,8 +81,8 @@ int UsageError(const std::vector<std::string_view>& args, const Options& options
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareStandardStreams();
-    KeepRunningWhenOutputCloses();
+    platform::PrepareStandardStreams();
+    platform::KeepRunningWhenOutputCloses();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     std::string error;
@@ -93,8 +95,9 @@ int main(int argc, char** argv) {
     // read - puts the dump on standard output: what it would print goes to stderr.
     const bool dumpToStdout = options.command == Command::Read && options.readPath == "-";
     if (dumpToStdout && options.json) {
-        std::cerr << "vantorelle-cli: read - writes the dump to standard output, where --json would write its "
-                     "events; give read a FILE\nTry 'vantorelle-cli --help'.\n";
+        WriteProgramLine(std::cerr, "read - writes the dump to standard output, where --json would write its "
+                                    "events; give read a FILE");
+        std::cerr << "Try 'vantorelle-cli --help'.\n";
         return kExitUsage;
     }
     if (options.version) {
@@ -107,8 +110,8 @@ int main(int argc, char** argv) {
         reporter = std::make_unique<JsonReporter>(std::cout, std::cerr, options.quiet,
                                                   std::string(CommandName(options.command)));
     } else {
-        TextStyle style{StdoutIsTerminal() && !dumpToStdout, options.quiet, options.command == Command::Identify,
-                        StdoutColumns};
+        TextStyle style{platform::StdoutIsTerminal() && !dumpToStdout, options.quiet, options.command == Command::Identify,
+                        platform::StdoutColumns};
         reporter = std::make_unique<TextReporter>(dumpToStdout ? std::cerr : std::cout, std::cerr, std::move(style));
     }
 

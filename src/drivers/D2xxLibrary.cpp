@@ -4,6 +4,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/SystemErrorText.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -21,17 +23,9 @@ void CloseModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 // The system's own wording ("The specified module could not be found."), with its code.
 std::string LastLoadError() {
     const DWORD code = GetLastError();
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message(text != nullptr ? text : "", length);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    if (message.empty()) return "error " + std::to_string(code);
-    return message + " (error " + std::to_string(code) + ")";
+    const std::string message = platform::SystemErrorText(code);
+    const std::string number = "error " + std::to_string(code);
+    return message == number ? number : message + " (" + number + ")";
 }
 #else
 #if defined(__APPLE__)

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "emulator/PreciseSleep.h"
+#include "platform/PreciseSleep.h"
 #include "files/WholeFile.h"
 #include "link/VDPModule.h"
 
@@ -63,7 +63,7 @@ EmulatorDriver::EmulatorDriver(EmulatorSetup setup)
       wallStart_(std::chrono::steady_clock::now()) {
     // The emulated bytes arrive when the link model says; a late wake-up would be
     // charged to the host.
-    if (setup_.speed == EmulatorSpeed::RealTime) PrepareForPreciseSleeps();
+    if (setup_.speed == EmulatorSpeed::RealTime) platform::PrepareForPreciseSleeps();
     // Every emulator of the process counts its plug-ins from the first one's start.
     if (!setup_.plugClock) setup_.plugClock = SinceFirstEmulator;
     setup_.plugClock();
@@ -487,7 +487,7 @@ void EmulatorDriver::WaitUntil(nanoseconds target) {
     if (setup_.speed != EmulatorSpeed::RealTime) return;
     // Sleep to the absolute instant the bytes arrive: a relative sleep computed from a
     // fresh clock reading would wake later by the time spent computing it.
-    SleepUntil(wallStart_ + now_);
+    platform::SleepUntil(wallStart_ + now_);
 }
 
 std::string EmulatorDriver::WriteCallRecord() const {

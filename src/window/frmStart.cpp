@@ -17,7 +17,7 @@
 #include <iostream>
 #include <limits>
 
-#include "form/TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 
 namespace vt::window {
 namespace {
@@ -124,7 +124,7 @@ bool frmStart::Form_Load() {
     return shown;
 }
 
-void frmStart::CloseOnTerminationSignals(form::TerminationSignals& termination) {
+void frmStart::CloseOnTerminationSignals(platform::TerminationSignals& termination) {
     if (!termination.Installed()) return;
     auto* notifier = new QSocketNotifier(termination.ReadableEnd(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this, &termination] {

@@ -19,7 +19,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace vt::form {
+namespace vt::platform {
 class TerminationSignals;
 }
 
@@ -54,7 +54,7 @@ public:
 
     // Treats each SIGTERM, SIGHUP and SIGINT that `termination` catches as a close
     // request; while Form_Load shows a start-up box, as that box's OK.
-    void CloseOnTerminationSignals(form::TerminationSignals& termination);
+    void CloseOnTerminationSignals(platform::TerminationSignals& termination);
 
 signals:
     // The window has been unloaded and the program is to end. Emitted once, when

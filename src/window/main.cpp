@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "form/TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 #include "form/WindowOptions.h"
 #include "images/BuiltInResources.h"
 #include "window/InstanceLock.h"
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     frmStart window(*driver, vt::BuiltInResources(), messages, instance, executableName,
                     options.adapterSerial.value_or(""));
     QObject::connect(&window, &frmStart::Ended, &app, &QCoreApplication::quit);
-    vt::form::TerminationSignals termination;
+    vt::platform::TerminationSignals termination;
     window.CloseOnTerminationSignals(termination);
     if (!window.Form_Load()) return 1;
     window.show();

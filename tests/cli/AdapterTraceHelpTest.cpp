@@ -11,7 +11,7 @@
 
 #include "cli/CliFixture.h"
 #include "cli/CliProcess.h"
-#include "cli/ProgressText.h"
+#include "cli/reporting/ProgressText.h"
 
 namespace vt::test {
 namespace {

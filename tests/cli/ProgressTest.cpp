@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/ProgressText.h"
-#include "cli/ProgressThrottle.h"
+#include "cli/reporting/ProgressText.h"
+#include "cli/reporting/ProgressThrottle.h"
 
 namespace vt::cli {
 namespace {

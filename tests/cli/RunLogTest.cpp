@@ -17,9 +17,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/CliFixture.h"
-#include "cli/RunLog.h"
-#include "cli/RunRecord.h"
-#include "cli/Sha256.h"
+#include "run/RunLog.h"
+#include "run/RunRecord.h"
+#include "platform/Sha256.h"
 
 namespace vt::test {
 namespace {
@@ -37,7 +37,7 @@ std::vector<std::string> Lines(const std::filesystem::path& path) {
 TEST(RunRecord, CarriesTheResultAndWhatWasFlashedOntoWhat) {
     RunResult result{"flash", 4, DeviceState::Partial, "Write Failure!: Device write error!  Data is corrupted!",
                      std::chrono::milliseconds(1234), "EMU1", "Receiver RX-6"};
-    RunDetails details{"bench-3", 101, "", Sha256Hex({}), 0x24, 0x31, "device programmer",
+    RunDetails details{"bench-3", 101, "", platform::Sha256Hex({}), 0x24, 0x31, "device programmer",
                        "Vantorelle Device Programmer", "emulator", true};
     const auto record = nlohmann::json::parse(RunRecordLine(result, details));
     EXPECT_EQ(record["event"], "result");

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/CliProcess.h"
-#include "cli/StationDisplay.h"
+#include "cli/reporting/StationDisplay.h"
 
 namespace vt::test {
 namespace {

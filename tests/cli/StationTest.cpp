@@ -14,8 +14,8 @@
 
 #include "cli/CliFixture.h"
 #include "cli/CliProcess.h"
-#include "cli/Interrupt.h"
-#include "cli/Station.h"
+#include "platform/Interrupt.h"
+#include "station/Station.h"
 #include "emulator/DeviceProfiles.h"
 #include "emulator/EmulatorDriver.h"
 #include "identify/Catalogue.h"
@@ -36,13 +36,16 @@ using ::testing::HasSubstr;
 // emulator say hello very often: the record of calls is dropped now and then.
 class KeptEmulator final : public vt::ForwardingDriver {
 public:
-    explicit KeptEmulator(emu::EmulatorDriver& emu) : ForwardingDriver(emu), emu_(emu) {}
+    // `lists`: false stands for a library that can find its adapters only by opening them.
+    explicit KeptEmulator(emu::EmulatorDriver& emu, bool lists = true) : ForwardingDriver(emu), emu_(emu), lists_(lists) {}
+    bool ListsWithoutOpening() const override { return lists_; }
 
 private:
     void Before(const char*) noexcept override {
         if (++calls_ % 100000 == 0) emu_.ClearCalls();
     }
     emu::EmulatorDriver& emu_;
+    bool lists_;
     std::uint64_t calls_ = 0;
 };
 
@@ -53,6 +56,7 @@ public:
         last = totals;
     }
     void Note(std::string_view text) override { notes.emplace_back(text); }
+    void Hint(std::string_view text) override { hints.emplace_back(text); }
     void Finish(const cli::StationTotals& totals, std::string_view text) override {
         finished = totals;
         why = text;
@@ -60,6 +64,7 @@ public:
 
     std::vector<StationEvent> events;
     std::vector<std::string> notes;
+    std::vector<std::string> hints;
     cli::StationTotals last, finished;
     std::string why;
 };
@@ -104,7 +109,7 @@ struct StationRun {
 class StopAfter {
 public:
     explicit StopAfter(std::chrono::seconds limit) {
-        cli::InstallInterruptHandler();
+        platform::InstallInterruptHandler();
         watch_ = std::thread([this, limit] {
             std::unique_lock lock(mutex_);
             if (!over_.wait_for(lock, limit, [this] { return done_; })) std::raise(SIGTERM);
@@ -117,7 +122,7 @@ public:
         }
         over_.notify_all();
         watch_.join();
-        cli::RemoveInterruptHandler();
+        platform::RemoveInterruptHandler();
     }
 
 private:
@@ -128,7 +133,7 @@ private:
 };
 
 // Every emulator of the run counts its plug-ins from the run's start.
-void RunStation(StationRun& run, const std::string& setup, const cli::StationSettings& settings) {
+void RunStation(StationRun& run, const std::string& setup, const cli::StationSettings& settings, bool lists = true) {
     const auto start = std::chrono::steady_clock::now();
     const cli::DriverFactory factory = [&](std::string& error) -> std::unique_ptr<AdapterDriver> {
         auto parsed = emu::ParseEmulatorSetup(setup, EmulatorSpeed::Instant, error);
@@ -137,7 +142,7 @@ void RunStation(StationRun& run, const std::string& setup, const cli::StationSet
             return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         };
         run.emulators.push_back(std::make_unique<emu::EmulatorDriver>(std::move(*parsed)));
-        return std::make_unique<KeptEmulator>(*run.emulators.back());
+        return std::make_unique<KeptEmulator>(*run.emulators.back(), lists);
     };
     run.status = cli::RunStation(settings, factory, run.display, &run.log);
 }
@@ -384,26 +389,49 @@ TEST(Station, AnAdapterPluggedInMidRunOrPluggedBackInIsTakenUpWithItsUnits) {
     }
 }
 
+// The same words, exit statuses and hints as the device commands give for the same
+// choice (CliAdapter.*), and nothing opened.
 TEST(Station, RefusesAnAdapterChoiceItCannotMakeBeforeOpeningAny) {
+    const char* const choose = "name one with --adapter SERIAL";
+    const char* const plugIn = "plug in the Device Programmer";
+    const char* const inUse = "another program holds the adapter";
+    const char* const permission = "may not be opened";
     const struct {
         const char* setup;
         std::vector<std::string> serials;
         int status;
         const char* note;
+        const char* hint;
+        bool all = false;
+        bool lists = true;
     } cases[] = {
-        {"adapter=programmer+serial", {}, 2, "several adapters are attached: EMU1 (device programmer), EMU2 (serial link)"},
-        {"adapter=none", {}, 3, "not found"},
-        {"adapter=programmer", {"EMU7"}, 3, "no adapter with serial \"EMU7\" is attached; attached: EMU1"},
+        {"adapter=programmer+serial", {}, 2, "several adapters are attached: EMU1 (device programmer), EMU2 (serial link)", choose},
+        {"adapter=none", {}, 3, "Hardware Not Present: Serial Link, VDP, or Telemetry Station not found!", plugIn},
+        {"adapter=programmer", {"EMU7"}, 3, "no adapter with serial \"EMU7\" is attached; attached: EMU1", choose},
+        {"adapter=programmer+serial", {"EMU2", "EMU1", "EMU2"}, 2, "--adapter \"EMU2\" is given twice", choose},
+        {"adapter=programmer", {""}, 2, "--adapter needs a serial", choose},
+        {"adapter=programmer+serial:busy", {"EMU1", "EMU2"}, 3, "the serial link EMU2 is attached, in use by another program", inUse},
+        {"adapter=serial:busy", {}, 3, "the serial link EMU1 is attached, in use by another program", inUse},
+        {"adapter=telemetry:denied", {"EMU1"}, 3, "the telemetry station EMU1 is attached, no permission", permission},
+        {"adapter=programmer", {}, 2, "cannot list the adapters without opening them", choose, false, false},
+        {"adapter=programmer", {}, 2, "cannot list the adapters without opening them", choose, true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.setup);
+        SCOPED_TRACE(std::string(c.setup) + " " + c.note);
         cli::StationSettings settings;
         settings.serials = c.serials;
+        settings.all = c.all;
         StationRun run;
-        RunStation(run, c.setup, settings);
+        {
+            // A choice wrongly made would wait for units for ever.
+            StopAfter stop(std::chrono::seconds(5));
+            RunStation(run, c.setup, settings, c.lists);
+        }
         EXPECT_EQ(run.status, c.status);
         ASSERT_EQ(run.display.notes.size(), 1u);
         EXPECT_THAT(run.display.notes[0], HasSubstr(c.note));
+        ASSERT_EQ(run.display.hints.size(), 1u);
+        EXPECT_THAT(run.display.hints[0], HasSubstr(c.hint));
         for (const auto& e : run.emulators) EXPECT_FALSE(e->IsOpen());
         ASSERT_EQ(run.emulators.size(), 1u) << "only the listing's driver was made";
         for (const auto& call : run.emulators[0]->Calls()) EXPECT_NE(call.name, "FT_OpenEx");

@@ -10,7 +10,7 @@
 #include "WindowFixture.h"
 #include "emulator/EmulatorDriver.h"
 #include "flash/FlashRig.h"
-#include "form/TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 #include "images/BuiltInResources.h"
 #include "support/FlashedMemory.h"
 
@@ -49,7 +49,7 @@ protected:
 
     void TearDown() override { window.reset(); }  // its notifier watches `termination`
 
-    form::TerminationSignals termination;
+    platform::TerminationSignals termination;
     emu::EmulatorDriver* emulator = nullptr;
 };
 

@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,13 +35,12 @@
 #include "core/ShownText.h"
 #include "files/WholeFile.h"
 #include "emulator/server/StreamDevice.h"
+#include "platform/Interrupt.h"
 
 namespace {
 
 using vt::emu::StreamDevice;
 
-volatile std::sig_atomic_t gStop = 0;
-void OnSignal(int) { gStop = 1; }
 
 void Log(const std::string& line) { std::fprintf(stderr, "device-server: %s\n", line.c_str()); }
 
@@ -195,7 +193,7 @@ struct Server {
     }
 
     int Run() {
-        while (!gStop) {
+        while (!vt::platform::InterruptRequested()) {
             pollfd fds[4];
             int count = 0;
             auto watch = [&](int fd) {
@@ -282,9 +280,8 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
+    vt::platform::KeepRunningWhenOutputCloses();
+    vt::platform::InstallInterruptHandler();
 
     std::string error;
     if (!server.Configure(setup, error)) {

@@ -1,0 +1,13 @@
+#pragma once
+// The command line's own lines on stderr: "vantorelle-cli: <text>", flushed at once,
+// and the advice after a failure, "vantorelle-cli: try next: <text>".
+
+#include <iosfwd>
+#include <string_view>
+
+namespace vt::cli {
+
+void WriteProgramLine(std::ostream& err, std::string_view text);
+void WriteHintLine(std::ostream& err, std::string_view hint);
+
+}  // namespace vt::cli

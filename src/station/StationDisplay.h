@@ -1,0 +1,31 @@
+#pragma once
+// What the operator of a station sees: the station tells its display each event with
+// the totals, its own notes and its last words (cli/reporting/StationDisplay.h draws
+// them).
+
+#include <string_view>
+
+#include "station/StationEvents.h"
+
+namespace vt::cli {
+
+struct StationTotals {
+    int ok = 0;
+    int failed = 0;
+    int partial = 0;  // of the failed, those left partly written
+};
+
+class StationDisplay {
+public:
+    virtual ~StationDisplay() = default;
+    // After the totals were updated for `event`.
+    virtual void Show(const StationEvent& event, const StationTotals& totals) = 0;
+    // A line of the station's own: "vantorelle-cli: <text>" on stderr.
+    virtual void Note(std::string_view text) = 0;
+    // After a refusal: one line saying what to try next.
+    virtual void Hint(std::string_view text) = 0;
+    // The last words: the totals and why the station ended (empty: the count was reached).
+    virtual void Finish(const StationTotals& totals, std::string_view why) = 0;
+};
+
+}  // namespace vt::cli
