@@ -8,8 +8,8 @@
 #include <memory>
 #include <sstream>
 
-#include "cli/SilenceWatchDriver.h"
-#include "cli/TraceDriver.h"
+#include "cli/reporting/TraceDriver.h"
+#include "station/SilenceWatchDriver.h"
 #include "core/ForwardingDriver.h"
 #include "emulator/EmulatorDriver.h"
 

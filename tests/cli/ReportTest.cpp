@@ -197,8 +197,8 @@ TEST(Report, TableShowsTheTotalsAndRefusalsTakeOneLine) {
         {{"report", "--since", "yesterday", logs.bench1.string()}, 2, "--since takes a time in ISO 8601"},
         {{"report", (logs.bench1.parent_path() / "missing.jsonl").string()}, 1, "cannot read the run log"},
         {{"report"}, 2, "report needs the run logs to read"},
-        {{"report", "--emulate", logs.bench1.string()}, 2, "report reads run logs and opens no adapter"},
-        {{"flash", "--since", "2026-12-13"}, 2, "--since, --until, --local and --html go with report"},
+        {{"report", "--emulate", logs.bench1.string()}, 2, "--emulate goes with identify, flash, read, verify, list or station, not with report"},
+        {{"flash", "--since", "2026-12-13"}, 2, "--since goes with report, not with flash"},
     };
     for (const auto& r : refusals) {
         const CliRun run = RunCli(r.args);

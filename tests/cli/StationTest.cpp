@@ -38,7 +38,11 @@ class KeptEmulator final : public vt::ForwardingDriver {
 public:
     // `lists`: false stands for a library that can find its adapters only by opening them.
     explicit KeptEmulator(emu::EmulatorDriver& emu, bool lists = true) : ForwardingDriver(emu), emu_(emu), lists_(lists) {}
-    bool ListsWithoutOpening() const override { return lists_; }
+    DriverCapabilities Capabilities() const override {
+        auto capabilities = ForwardingDriver::Capabilities();
+        capabilities.listsWithoutOpening = lists_;
+        return capabilities;
+    }
 
 private:
     void Before(const char*) noexcept override {

@@ -21,12 +21,15 @@ namespace {
 std::vector<std::string> LineGiving(const options::CommandRow& command, const options::OptionRow& row) {
     std::vector<std::string> words{std::string(command.name)};
     if (command.command == options::Command::Read) words.push_back("backup.bin");
+    if (command.command == options::Command::Report) words.push_back("units.jsonl");
     using options::Option;
     if (row.option == Option::Force || row.option == Option::Format) words.insert(words.end(), {"--image", "x.bin"});
     words.push_back(std::string(row.spec.name));
     const std::pair<Option, const char*> values[] = {{Option::Adapter, "A1"}, {Option::Image, "x.bin"},
                                                      {Option::Format, "dump"}, {Option::Count, "2"},
-                                                     {Option::Driver, "auto"}, {Option::Log, "runs.jsonl"}};
+                                                     {Option::Driver, "auto"}, {Option::Log, "runs.jsonl"},
+                                                     {Option::Since, "2026-12-13"}, {Option::Until, "2026-12-14"},
+                                                     {Option::Html, "report.html"}};
     for (const auto& [option, value] : values) {
         if (row.option == option) words.push_back(value);
     }
