@@ -12,6 +12,18 @@ constexpr int kIdlePicture = 100;
 
 }  // namespace
 
+std::string StartupBoxLine(std::string_view program, const Box& box) {
+    std::string line = std::string(program) + ": " + box.title + ": ";
+    bool space = false;
+    for (const char ch : box.text) {
+        const bool blank = ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t';
+        if (!blank && space && !line.ends_with(' ')) line += ' ';
+        space = blank;
+        if (!blank) line += ch;
+    }
+    return line;
+}
+
 Form::Form(AdapterDriver& driver, const ResourceStore& resources, FormView& view, InstanceGuard& instance,
            std::string executableName, std::string adapterSerial)
     : context_(driver, *this, resources),
@@ -23,7 +35,7 @@ Form::Form(AdapterDriver& driver, const ResourceStore& resources, FormView& view
 bool Form::Form_Load() {
     const InstanceClaim claim = instance_.Claim();
     if (claim.outcome == InstanceClaim::Outcome::AnotherCopyRuns) {
-        view_.ShowBox({executableName_ + kAlreadyRunning, kApplicationTitle, BoxIcon::Stop});
+        ShowStartupBox({executableName_ + kAlreadyRunning, kApplicationTitle, BoxIcon::Stop});
         Unload();
         return false;
     }
@@ -42,7 +54,7 @@ bool Form::Form_Load() {
     }
     if (context_.state.LinkStatus != 0) {
         Unload();
-        view_.ShowBox({kNoAdapter, kNoAdapterTitle});
+        ShowStartupBox({kNoAdapter, kNoAdapterTitle});
         return false;
     }
     ShowIdleScreen();
@@ -169,6 +181,11 @@ void Form::ShowMessage(std::string_view text, std::string_view title) {
 }
 
 void Form::PumpEvents() { view_.PumpEvents(); }
+
+void Form::ShowStartupBox(const Box& box) {
+    view_.WriteNote(StartupBoxLine(executableName_, box));
+    view_.ShowBox(box);
+}
 
 void Form::Unload() {
     if (unloaded_) return;

@@ -8,12 +8,19 @@
 // the form calls FormView::EndProgram (or Form_Load returned false).
 
 #include <string>
+#include <string_view>
 
 #include "core/Context.h"
 #include "form/FormView.h"
 #include "form/InstanceGuard.h"
 
 namespace vt::form {
+
+// A box shown before the window, after which the program ends, as one line for
+// standard error: "PROGRAM: TITLE: TEXT" with the text's line breaks as spaces. Whoever
+// started the program from a terminal or a script, or without a display, reads why
+// there.
+std::string StartupBoxLine(std::string_view program, const Box& box);
 
 class Form : private Screen {
 public:
@@ -58,6 +65,8 @@ private:
     void PumpEvents() override;
     void Unload() override;
 
+    // A box after which the window is never shown: on the screen and on stderr.
+    void ShowStartupBox(const Box& box);
     void RunOperation(int index);
     void ShowIdleScreen();
     void ShowCompleteScreen();

@@ -29,6 +29,8 @@ TEST_F(FormTest, SecondCopyIsRefusedWithTheStopBoxBeforeAnyAdapterIsOpened) {
     EXPECT_EQ(view.boxes[0].box.text, "vantorelle-updater already running! ");
     EXPECT_EQ(view.boxes[0].box.title, "Vantorelle\u00AE Firmware Updater");
     EXPECT_EQ(view.boxes[0].box.icon, form::BoxIcon::Stop);
+    EXPECT_EQ(view.notes, std::vector<std::string>{"vantorelle-updater: Vantorelle\u00AE Firmware Updater: "
+                                                   "vantorelle-updater already running!"});
     EXPECT_EQ(driver->opens, 0);
     EXPECT_EQ(driver->closes, 0);
     EXPECT_TRUE(view.hidden);
@@ -71,12 +73,22 @@ TEST_F(FormTest, AdapterSerialOpensThatAdapterInsteadOfTheFirstFound) {
     }
 }
 
+// A box of several lines, as the Windows window's missing-driver box, is one line there.
+TEST(StartupBoxLine, IsOneLineWithTheBreaksAsSpaces) {
+    const form::Box box{"Could not be loaded:\nerror 126\n\nInstall it.  \n", "Driver Not Present"};
+    EXPECT_EQ(form::StartupBoxLine("vantorelle-updater", box),
+              "vantorelle-updater: Driver Not Present: Could not be loaded: error 126 Install it.");
+}
+
 TEST_F(FormTest, NoAdapterHidesTheWindowBeforeItsBox) {
     EXPECT_FALSE(Start("adapter=none"));
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].box.text, "Serial Link, VDP, or Telemetry Station not found!");
     EXPECT_EQ(view.boxes[0].box.title, "Hardware Not Present");
     EXPECT_EQ(view.boxes[0].box.icon, form::BoxIcon::None);
+    // Started from a terminal, a script or without a display, the reason is read on stderr.
+    EXPECT_EQ(view.notes, std::vector<std::string>{"vantorelle-updater: Hardware Not Present: Serial Link, VDP, or "
+                                                   "Telemetry Station not found!"});
     EXPECT_TRUE(view.hidden);
     EXPECT_EQ(driver->closes, 0);
 }
