@@ -54,7 +54,8 @@ if(UNIX)
   install(FILES ${vt_packaging}/debian/copyright ${PROJECT_SOURCE_DIR}/README.md ${vt_doc_build}/changelog.Debian.gz
           DESTINATION ${vt_docdir})
   file(GLOB vt_user_docs ${PROJECT_SOURCE_DIR}/docs/*.md)
-  install(FILES ${vt_user_docs} DESTINATION ${vt_docdir}/docs)
+  # The command-line guide links the schema of its JSON events.
+  install(FILES ${vt_user_docs} ${PROJECT_SOURCE_DIR}/docs/cli-events.schema.json DESTINATION ${vt_docdir}/docs)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${vt_docdir}/docs)
   install(FILES ${vt_packaging}/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vantorelle-updater)
@@ -93,7 +94,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # platform plugins without which the window cannot open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0), libftdi1-2 (>= 1.5), libusb-1.0-0 (>= 2:1.0.8), libnettle8 (>= 3.4), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), libqt6widgets6 (>= 6.1.2), qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
+# bash-completion loads the Tab completion installed above; without it (a minimal
+# system) Tab offers nothing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, bash-completion")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${vt_packaging}/postinst ${vt_packaging}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -108,6 +108,7 @@ _vantorelle_emulator_keys=(
     seed=
     faults=
     units=
+    plug=
     dump=
     calls=
 )

@@ -2,9 +2,9 @@
 # Tab completion of vantorelle-cli and vantorelle-updater: a table of command lines
 # and the replies bash must offer, then whether bash-completion finds the script
 # where the package installs it.
-#   completion.sh COMPLETION_SCRIPT BUILD_DIR
+#   completion.sh COMPLETION_SCRIPT BUILD_DIR EMULATOR_GUIDE
 set -u
-script=$1 build=$2
+script=$1 build=$2 guide=$3
 . "$script"
 . "$(dirname "$0")/complete-line.sh"
 
@@ -51,7 +51,18 @@ expect "vantorelle-cli list --driver " auto libftdi d2xx emulator
 expect "vantorelle-cli list --driver d" d2xx
 expect "vantorelle-cli --driver=li" libftdi
 expect "vantorelle-cli identify --emulate=" device= type= cpu= installed= if= words= \
-    addressing= adapter= speed= seed= faults= units= dump= calls=
+    addressing= adapter= speed= seed= faults= units= plug= dump= calls=
+# Every key of the emulator guide's set-up table, and no other, is offered.
+guide_keys=$(awk '/^\| Key \| Values \| Meaning \|/ { table = 1; next }
+    table && !/^\|/ { exit }
+    table && match($0, /^\| `[a-z]+=/) { print substr($0, RSTART + 3, RLENGTH - 3) }' "$guide")
+if [ -z "$guide_keys" ]; then
+    echo "FAIL: no set-up key found in $guide; has its table changed?"
+    failures=$((failures + 1))
+else
+    # shellcheck disable=SC2086 # one reply a key
+    expect "vantorelle-cli flash --emulate=" $guide_keys
+fi
 expect "vantorelle-cli identify --emulate=de" device=
 expect "vantorelle-cli identify --emulate=device=16,s" 16,speed= 16,seed=
 expect "vantorelle-cli identify --emulate=device=16,speed=" instant real

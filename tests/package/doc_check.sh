@@ -8,11 +8,23 @@
 #    only options the program's own --help lists, and a command of it when its first
 #    word is one.
 #   doc_check.sh ROOT PROGRAM...
+#   doc_check.sh --installed BUILD_DIR PROGRAM...
 # ROOT is searched for *.md, leaving out build folders, .git and this test's own
-# fixture of faulty documents.
+# fixture of faulty documents. With --installed the documents are checked where
+# `cmake --install` puts them (usr/share/doc/vantorelle-updater), so that a link to a
+# file that is not installed with them is found too.
 set -u
-root=$1
-shift
+if [ "$1" = --installed ]; then
+    stage=$(mktemp -d)
+    trap 'rm -rf "$stage"' EXIT
+    cmake --install "$2" --prefix "$stage/usr" >/dev/null || exit 1
+    root=$stage/usr/share/doc/vantorelle-updater
+    [ -d "$root" ] || { echo "FAIL: nothing installed in $root"; exit 1; }
+    shift 2
+else
+    root=$1
+    shift
+fi
 
 # The "Commands:" or "Options:" entries of a usage text, one name a line.
 help_names() {
