@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "form/Form.h"
 #include "form/WindowOptions.h"
 #include "images/BuiltInResources.h"
 #include "win32/NamedMutexGuard.h"
@@ -60,9 +61,15 @@ int main() {
     }
     auto driver = vt::CreateDriver(options.driver, error);
     if (!driver) {
-        WriteToStandardStream(STD_ERROR_HANDLE, program + ": " + error + "\n");
-        // Started from the desktop the program has no standard error to read.
-        if (NeedsTheD2xxLibrary(options.driver)) ShowStartupBox(D2xxMissingBox(error), kExitUsage);
+        if (!NeedsTheD2xxLibrary(options.driver)) {
+            WriteToStandardStream(STD_ERROR_HANDLE, program + ": " + error + "\n");
+            return kExitUsage;
+        }
+        // Started from the desktop the program has no standard error to read: the box
+        // says it there, and the same line goes to standard error for a console.
+        const vt::form::Box box = D2xxMissingBox(error);
+        WriteToStandardStream(STD_ERROR_HANDLE, vt::form::StartupBoxLine(program, box) + "\n");
+        ShowStartupBox(box, kExitUsage);
         return kExitUsage;
     }
 
