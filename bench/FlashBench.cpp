@@ -26,6 +26,7 @@
 #include "BenchTable.h"
 #include "ReferenceLoop.h"
 #include "run/RunRecord.h"
+#include "cli/reporting/StationDisplay.h"
 #include "station/Station.h"
 #include "core/ForwardingDriver.h"
 #include "emulator/EmulatedRig.h"
