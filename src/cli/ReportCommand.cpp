@@ -1,6 +1,7 @@
 #include "cli/ReportCommand.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -32,6 +33,11 @@ bool ReadTimeOption(const char* name, const std::optional<std::string>& text, bo
 bool LogsReadable(const std::vector<std::string>& logs, std::ostream& err) {
     for (const auto& log : logs) {
         if (log == "-") continue;
+        std::error_code ignored;
+        if (std::filesystem::is_directory(log, ignored)) {
+            err << "vantorelle-cli: cannot read the run log '" << ShownText(log) << "': it is a folder; name the log files in it\n";
+            return false;
+        }
         if (!std::ifstream(log, std::ios::binary)) {
             err << "vantorelle-cli: cannot read the run log '" << ShownText(log)
                 << "': it is missing or may not be read\n";
@@ -88,8 +94,14 @@ int RunReportCommand(const Options& options, std::ostream& out, std::ostream& er
         if (log == "-") {
             report::ReadLogLines(std::cin, builder);
         } else {
-            std::ifstream in(log, std::ios::binary);
-            report::ReadLogLines(in, builder);
+            // The stream library throws on a read the system refused (an I/O error).
+            try {
+                std::ifstream in(log, std::ios::binary);
+                report::ReadLogLines(in, builder);
+            } catch (const std::ios_base::failure& failure) {
+                err << "vantorelle-cli: cannot read the run log '" << ShownText(log) << "': " << failure.what() << '\n';
+                return kExitFailure;
+            }
         }
     }
     const report::Summary& summary = builder.Result();

@@ -210,6 +210,7 @@ TEST(Report, TableShowsTheTotalsAndRefusalsTakeOneLine) {
     } refusals[] = {
         {{"report", "--since", "yesterday", logs.bench1.string()}, 2, "--since takes a time in ISO 8601"},
         {{"report", (logs.bench1.parent_path() / "missing.jsonl").string()}, 1, "cannot read the run log"},
+        {{"report", logs.bench1.parent_path().string()}, 1, "it is a folder; name the log files in it"},
         {{"report"}, 2, "report needs the run logs to read"},
         {{"report", "--emulate", logs.bench1.string()}, 2, "--emulate goes with identify, flash, read, verify, list or station, not with report"},
         {{"flash", "--since", "2026-12-13"}, 2, "--since goes with report, not with flash"},
