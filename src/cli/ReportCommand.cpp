@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/reporting/ProgramLine.h"
 #include "run/ExitStatus.h"
 #include "core/ShownText.h"
 #include "files/WholeFile.h"
@@ -24,8 +25,9 @@ bool ReadTimeOption(const char* name, const std::optional<std::string>& text, bo
     if (!text) return true;
     ms = report::ParseTime(*text, local);
     if (ms) return true;
-    err << "vantorelle-cli: " << name << " takes a time in ISO 8601 (" << kTimeForms << "), not '"
-        << ShownText(*text) << "'\nTry 'vantorelle-cli report --help'.\n";
+    WriteProgramLine(err, std::string(name) + " takes a time in ISO 8601 (" + kTimeForms + "), not '" +
+                              ShownText(*text) + "'");
+    err << "Try 'vantorelle-cli report --help'.\n";
     return false;
 }
 
@@ -35,12 +37,11 @@ bool LogsReadable(const std::vector<std::string>& logs, std::ostream& err) {
         if (log == "-") continue;
         std::error_code ignored;
         if (std::filesystem::is_directory(log, ignored)) {
-            err << "vantorelle-cli: cannot read the run log '" << ShownText(log) << "': it is a folder; name the log files in it\n";
+            WriteProgramLine(err, "cannot read the run log '" + ShownText(log) + "': it is a folder; name the log files in it");
             return false;
         }
         if (!std::ifstream(log, std::ios::binary)) {
-            err << "vantorelle-cli: cannot read the run log '" << ShownText(log)
-                << "': it is missing or may not be read\n";
+            WriteProgramLine(err, "cannot read the run log '" + ShownText(log) + "': it is missing or may not be read");
             return false;
         }
     }
@@ -49,11 +50,11 @@ bool LogsReadable(const std::vector<std::string>& logs, std::ostream& err) {
 
 void NameSkippedLines(const report::Summary& s, std::ostream& err) {
     for (const auto& skip : s.firstSkipped) {
-        err << "vantorelle-cli: " << ShownText(skip.file) << ':' << skip.line << ": skipped, " << skip.why << '\n';
+        WriteProgramLine(err, ShownText(skip.file) + ':' + std::to_string(skip.line) + ": skipped, " + skip.why);
     }
     if (s.skippedLines > s.firstSkipped.size()) {
-        err << "vantorelle-cli: " << s.skippedLines - s.firstSkipped.size() << " more lines skipped ("
-            << s.skippedLines << " in all)\n";
+        WriteProgramLine(err, std::to_string(s.skippedLines - s.firstSkipped.size()) + " more lines skipped (" +
+                                  std::to_string(s.skippedLines) + " in all)");
     }
 }
 
@@ -67,7 +68,7 @@ int WritePage(const std::string& path, const report::Summary& s, std::int64_t no
     const std::string failure = files::ReplaceFileWhole(
         path, {reinterpret_cast<const std::uint8_t*>(page.data()), page.size()});
     if (failure.empty()) return kExitSuccess;
-    err << "vantorelle-cli: cannot write the page '" << ShownText(path) << "': " << failure << '\n';
+    WriteProgramLine(err, "cannot write the page '" + ShownText(path) + "': " + failure);
     return kExitFailure;
 }
 
@@ -82,7 +83,7 @@ int RunReportCommand(const Options& options, std::ostream& out, std::ostream& er
     if (options.htmlPath) {
         const std::string refused = files::CheckFileTarget(*options.htmlPath);
         if (!refused.empty()) {
-            err << "vantorelle-cli: --html cannot write '" << ShownText(*options.htmlPath) << "': " << refused << '\n';
+            WriteProgramLine(err, "--html cannot write '" + ShownText(*options.htmlPath) + "': " + refused);
             return kExitUsage;
         }
     }
@@ -99,7 +100,7 @@ int RunReportCommand(const Options& options, std::ostream& out, std::ostream& er
                 std::ifstream in(log, std::ios::binary);
                 report::ReadLogLines(in, builder);
             } catch (const std::ios_base::failure& failure) {
-                err << "vantorelle-cli: cannot read the run log '" << ShownText(log) << "': " << failure.what() << '\n';
+                WriteProgramLine(err, "cannot read the run log '" + ShownText(log) + "': " + failure.what());
                 return kExitFailure;
             }
         }
