@@ -114,7 +114,9 @@ EmulatedDevice* UnitLine::UnitAt(nanoseconds t) {
             presentKey_ = spec.key;
             leaveAt_ = appearAt_ + milliseconds(kUnservedUnitLifeMs);
             exchanges_ = 0;
+            writes_ = 0;
             served_ = false;
+            done_ = false;
             lastWasHello_ = false;
             ++next_;
         } else {
@@ -128,11 +130,15 @@ FaultKind UnitLine::NextExchange() { return plan_ ? plan_->ForExchange(++exchang
 void UnitLine::Answered(std::span<const std::uint8_t> request, nanoseconds t) {
     const UnitSpec& spec = specs_[next_ - 1];
     const bool hello = IsHello(request);
+    if (!request.empty() && request[0] == 'W') ++writes_;
     if (!hello) {
         served_ = true;
-        leaveAt_ = kNever;
-    } else if (served_ && lastWasHello_ && leaveAt_ == kNever) {
+        // The host works with the unit: the unserved unit's time-out no longer holds.
+        // Once the operator saw it done, what the host asks it since does not keep it.
+        if (!done_) leaveAt_ = kNever;
+    } else if (served_ && lastWasHello_ && !done_) {
         // The host went back to waiting: the operator takes the unit away.
+        done_ = true;
         leaveAt_ = t + milliseconds(spec.stayMs);
     }
     lastWasHello_ = hello;
@@ -142,7 +148,7 @@ void UnitLine::Answered(std::span<const std::uint8_t> request, nanoseconds t) {
 
 void UnitLine::Leave(nanoseconds t) {
     if (leaving_) leaving_(next_, present_->Memory());
-    gone_.push_back({presentKey_, present_->Memory(), exchanges_, false});
+    gone_.push_back({presentKey_, present_->Memory(), exchanges_, false, writes_});
     if (gone_.size() > kUnitsWithMemory) {
         auto& old = gone_[gone_.size() - 1 - kUnitsWithMemory].memory;
         old.clear();
@@ -156,7 +162,7 @@ void UnitLine::Leave(nanoseconds t) {
 
 std::vector<UnitSnapshot> UnitLine::Snapshots() const {
     auto all = gone_;
-    if (present_) all.push_back({presentKey_, present_->Memory(), exchanges_, true});
+    if (present_) all.push_back({presentKey_, present_->Memory(), exchanges_, true, writes_});
     return all;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Units that come and go on an emulated adapter, as on a production bench: each one
 // is put on the adapter after a pause, answers while it is there, and is taken away
-// once the host has finished with it and gone back to waiting (two hellos in a row),
-// or earlier when its script says so.
+// once the host has finished with it and gone back to waiting (two hellos in a row;
+// whatever the host asks it after that does not keep it), or earlier when its script
+// says so.
 //
 // Text form (the value of units=): the units of each adapter separated by ',', the
 // adapters' lists by '|' (one list serves every adapter). A unit is
@@ -47,13 +48,14 @@ struct UnitSpec {
 bool ParseUnitSequences(std::string_view text, std::vector<std::vector<UnitSpec>>& sequences, std::string& why);
 
 // A unit as it was, for tests: its key, its memory when it left (or now; empty for a
-// unit older than the latest UnitLine::kUnitsWithMemory) and whether it is still on
-// the adapter.
+// unit older than the latest UnitLine::kUnitsWithMemory), whether it is still on the
+// adapter and how many writes reached it.
 struct UnitSnapshot {
     std::uint8_t key;
     std::vector<std::uint8_t> memory;
     std::uint32_t exchanges;
     bool present;
+    std::uint32_t writes = 0;  // write requests that reached it, stored or refused
 };
 
 // The units of one adapter over time. Times are the emulator's clock.
@@ -98,7 +100,9 @@ private:
     std::chrono::nanoseconds appearAt_;
     std::chrono::nanoseconds leaveAt_;
     std::uint32_t exchanges_ = 0;
+    std::uint32_t writes_ = 0;
     bool served_ = false;
+    bool done_ = false;  // the host went back to waiting after serving it
     bool lastWasHello_ = false;
     bool unplugged_ = false;
     std::vector<UnitSnapshot> gone_;

@@ -99,9 +99,9 @@ void ApplyCatalogueRow(SharedState& s) {
 }
 
 // Byte-addressed families keep their installed version in the last bytes of memory.
-Outcome ReadEndOfMemoryVersion(Context& c) {
+Outcome ReadEndOfMemoryVersion(Context& c, std::int32_t wordCount) {
     auto& s = c.state;
-    const auto address = static_cast<std::uint32_t>(2 * s.ImageWordCount - 16);
+    const auto address = static_cast<std::uint32_t>(2 * wordCount - 16);
     if (protocol::ReadMemoryHead(c, address, kVersionReplyLength) != Reply::Ok) return &kReadError;
     DescrambleReply(s, kVersionReplyLength);
     const std::uint8_t version = s.ReceiveBuffer[16];
@@ -149,7 +149,7 @@ Outcome Identify(Context& c) {
     if (auto e = ReadIdentity(c)) return e;
     ApplyCatalogueRow(s);
     if (IsByteAddressed(s.CatalogueKey)) {
-        if (auto e = ReadEndOfMemoryVersion(c)) return e;
+        if (auto e = ReadEndOfMemoryVersion(c, s.ImageWordCount)) return e;
     }
     if (!Purge(c)) return &kUsbFailure;
     if (s.DeviceCpuCode == layout::kUnflashableCpu) return &kCpu;
@@ -169,6 +169,16 @@ int OfferedImageVersion(const SharedState& s) {
                                   : layout::kIdentityVersionIndex;
     if (s.OperationResult != 0 || index >= s.ImageBuffer.size()) return 0;
     return IdentityDescramble(s.ImageBuffer[index]);
+}
+
+std::optional<UnitIdentity> ReadUnitIdentity(Context& c) {
+    auto& s = c.state;
+    if (!Purge(c) || ReadIdentity(c) != nullptr) return std::nullopt;
+    const std::uint8_t key = CatalogueKeyOf(s.DeviceTypeCode);
+    const auto row = FindCatalogueRow(key);
+    if (row && IsByteAddressed(key) && ReadEndOfMemoryVersion(c, row->wordCount) != nullptr) return std::nullopt;
+    if (!Purge(c)) return std::nullopt;
+    return UnitIdentity{s.DeviceTypeCode, s.InstalledVersion};
 }
 
 void CheckDevice(Context& c) {

@@ -49,6 +49,9 @@ private:
     // is left alone.
     void LeaveAlone(const AdapterListing& listing);
     void Ended(const std::string& serial);
+    // Under --all with no adapter at work: says once, until one starts, that the
+    // station waits for one.
+    void SayWhenAwaitingAny();
     bool AnyRunning() const {
         return std::any_of(running_.begin(), running_.end(), [](const auto& r) { return !r.second.ended; });
     }
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<AdapterDriver> lister_;
     StationTotals totals_;
     int units_ = 0;
+    bool awaitingAnySaid_ = false;
     bool countReached_ = false;
     bool logFailed_ = false;
 };
@@ -102,6 +106,7 @@ void Station::Start(const std::string& serial) {
         display_.Note(error);
         return;
     }
+    awaitingAnySaid_ = false;
     Running& r = running_[serial];
     r.adapter = std::make_unique<StationAdapter>(serial, std::move(driver), settings_.image, events_, control_);
     r.ended = false;
@@ -142,6 +147,20 @@ void Station::Handle(StationEvent event) {
         event.kind == StationEventKind::AdapterFailed) {
         Ended(event.serial);
     }
+    // The station goes on without it and takes it up again once it is plugged back in.
+    if (event.kind == StationEventKind::AdapterLost && !control_.Stopping() && (settings_.all || AnyRunning())) {
+        display_.Show({StationEventKind::AwaitingAdapter, event.serial, 0, "gone; waiting for it to be plugged back in",
+                       std::nullopt},
+                      totals_);
+    }
+}
+
+void Station::SayWhenAwaitingAny() {
+    if (!settings_.all || awaitingAnySaid_ || AnyRunning() || control_.Stopping()) return;
+    awaitingAnySaid_ = true;
+    display_.Show({StationEventKind::AwaitingAdapter, "", 0,
+                   "waiting for an adapter to be plugged in (Ctrl-C to stop)", std::nullopt},
+                  totals_);
 }
 
 bool Station::Wanted(const std::string& serial) const {
@@ -198,6 +217,7 @@ int Station::Run() {
     for (const auto& serial : serials) Start(serial);
     auto lastDiscovery = Clock::now();
     while (AnyRunning() || (settings_.all && !control_.Stopping())) {
+        SayWhenAwaitingAny();
         if (auto event = events_.Pop(kMainTick)) Handle(std::move(*event));
         if (platform::InterruptRequested()) control_.Stop();
         if (!control_.Stopping() && Looking() && Clock::now() - lastDiscovery >= settings_.discoveryInterval) {

@@ -17,8 +17,13 @@ using Clock = std::chrono::steady_clock;
 
 // A link error once may be a bad moment on the line; twice in a row, the adapter is gone.
 constexpr int kLinkErrorsOfALostAdapter = 2;
-// The same for a unit: it is gone when two hellos in a row go unanswered.
-constexpr int kUnansweredHellosOfAGoneUnit = 2;
+// The same for a unit: it is gone when two requests in a row go unanswered, hellos
+// while it waits or a flash's requests (about half a second of silence).
+constexpr int kUnansweredRequestsOfAGoneUnit = 2;
+// While a unit stays after its run, its identity is read every this many answered
+// hellos: a unit put in its place too quickly for the silence to show is told apart
+// by what it answers.
+constexpr int kHellosPerIdentityCheck = 2;
 // A unit's run stopped by the station's stop (a signal, the end of the count): the
 // unit's record fails, and once writing began it is partly written (exit 4).
 const platform::StopRequest kStationStop{"the station's stop", kExitFailure};
@@ -60,6 +65,7 @@ void StationAdapter::Run() {
         return;
     }
     adapter_ = DescribeOpenAdapter(context_);
+    driver_->SetEchoesRequests(context_.state.AdapterKind == kSerialLink);
     events_.Push({StationEventKind::AdapterReady, serial_, 0, adapter_.kind, std::nullopt});
     Loop();
     CloseAdapter(context_);
@@ -67,16 +73,25 @@ void StationAdapter::Run() {
 }
 
 void StationAdapter::Loop() {
+    bool unitOn = false;  // another unit already answers: it is served at once
     while (!control_.Stopping()) {
-        events_.Push({StationEventKind::Waiting, serial_, 0, {}, std::nullopt});
-        if (!WaitForUnit() || !control_.TakeUnit()) return;
+        if (!unitOn) {
+            events_.Push({StationEventKind::Waiting, serial_, 0, {}, std::nullopt});
+            if (!WaitForUnit()) return;
+        }
+        if (!control_.TakeUnit()) return;
         UnitRecord record = ServeUnit();
         const bool failed = !record.Success();
         events_.Push({StationEventKind::UnitDone, serial_, 0, {}, std::move(record)});
         // The station ends with the last unit of --count: waiting for it to go would
         // only hold the adapter open until the stop comes.
         if (control_.BudgetSpent()) return;
-        WaitForUnitToGo(failed);
+        // A unit taken away mid-flash is gone: whatever answers next is a new unit.
+        unitOn = false;
+        if (!unitTakenAway_) {
+            const auto left = ReadUnitIdentity(context_);
+            unitOn = WaitForUnitToGo(failed, left);
+        }
         if (gone_) return;
     }
 }
@@ -113,19 +128,27 @@ bool StationAdapter::WaitForUnit() {
     return false;
 }
 
-void StationAdapter::WaitForUnitToGo(bool failed) {
+bool StationAdapter::WaitForUnitToGo(bool failed, const std::optional<UnitIdentity>& left) {
     bool told = false;
     int unanswered = 0;
+    int answered = 0;
     while (!control_.Stopping()) {
         const Answer answer = Hello();
-        if (answer == Answer::AdapterGone) return;
+        if (answer == Answer::AdapterGone) return false;
         // One reply lost on the line must not pass for a unit taken away: the same
         // unit would then be flashed again as a new one.
         if (answer == Answer::No) {
-            if (++unanswered >= kUnansweredHellosOfAGoneUnit) return;
+            answered = 0;
+            if (++unanswered >= kUnansweredRequestsOfAGoneUnit) return false;
             continue;
         }
         unanswered = 0;
+        // An identity that cannot be read tells nothing: only one read whole and
+        // different shows another unit.
+        if (left && ++answered % kHellosPerIdentityCheck == 0) {
+            const auto now = ReadUnitIdentity(context_);
+            if (now && *now != *left) return true;
+        }
         if (failed && !told) {
             events_.Push({StationEventKind::UnitStays, serial_, 0, {}, std::nullopt});
             told = true;
@@ -136,6 +159,7 @@ void StationAdapter::WaitForUnitToGo(bool failed) {
         std::uint32_t got = 0;
         driver_->FT_Read(context_.state.AdapterHandle, &byte, 1, &got);
     }
+    return false;
 }
 
 UnitRecord StationAdapter::ServeUnit() {
@@ -149,6 +173,7 @@ UnitRecord StationAdapter::ServeUnit() {
     auto& s = context_.state;
     s.FlashInterrupted = false;
     s.DeviceWriteBegun = false;
+    unitTakenAway_ = false;
     const std::string refused = Identify();
     result.deviceName = screen_.DeviceName();
     record.details = DetailsOfRun(adapter_, screen_.ReadyShown() ? &s : nullptr, image_ ? &*image_ : nullptr,
@@ -186,9 +211,23 @@ void StationAdapter::Flash(UnitRecord& record) {
     const int messagesBefore = screen_.MessageCount();
     s.OperationResult = 0;
     const int shortReadsBefore = driver_->ShortReads();
+    driver_->ForgetSilence();
+    watcher_.WatchForTakeAway([this] { return UnitTakenAway(); });
     FlashDevice(context_);
-    // A unit taken away mid-flash and another put in its place before the flash gave
-    // up would take the rest of the blocks and pass their checks: read it all back.
+    watcher_.WatchForTakeAway({});
+    // Silent long enough to count as gone: the flash stopped there and wrote nothing
+    // more. Whatever answers next is another unit, or this one put back.
+    if (UnitTakenAway()) {
+        unitTakenAway_ = true;
+        const bool written = s.DeviceWriteBegun;
+        result.exitStatus = written ? kExitPartlyWritten : kExitFailure;
+        result.deviceState = written ? DeviceState::Partial : DeviceState::Unchanged;
+        result.text = written ? "taken away during the flash: the unit is partly written; flash it again before use"
+                              : "taken away during the flash, before anything was written";
+        return;
+    }
+    // A unit taken away mid-flash and another put in its place before the silence
+    // showed would take the rest of the blocks and pass their checks: read it all back.
     if (s.OperationResult == 0 && driver_->ShortReads() != shortReadsBefore && !HoldsWholeImage()) {
         result.exitStatus = kExitPartlyWritten;
         result.deviceState = DeviceState::Partial;
@@ -200,6 +239,10 @@ void StationAdapter::Flash(UnitRecord& record) {
     result.deviceState = DeviceStateAfter(/*flashing=*/true, outcome.status == kExitSuccess, s);
     result.exitStatus = ExitStatusFor(result.deviceState, outcome.status);
     result.text = outcome.text.empty() ? screen_.LastMessage() : outcome.text;
+}
+
+bool StationAdapter::UnitTakenAway() const {
+    return driver_->UnansweredExchangesInARow() >= kUnansweredRequestsOfAGoneUnit;
 }
 
 bool StationAdapter::HoldsWholeImage() {

@@ -4,6 +4,7 @@
 // thread; everything it touches is its own (driver, context, shared state, screen,
 // image store) except the event queue and the StationControl.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "station/SilenceWatchDriver.h"
 #include "station/StationEvents.h"
 #include "core/Context.h"
+#include "identify/CheckDevice.h"
 #include "images/OverlayResourceStore.h"
 
 namespace vt::cli {
@@ -27,16 +29,19 @@ public:
 
     void Message(std::string_view, std::string_view) override {}
     void Progress(double value, double max) override;
-    bool StopRequested() override { return control_.Stopping(); }
+    bool StopRequested() override { return control_.Stopping() || (unitGone_ && unitGone_()); }
 
     // A new unit: `screen`'s device name goes with its progress.
     void Watch(const RunScreen& screen);
+    // While set, the unit's run also stops once `unitGone` says the unit was taken away.
+    void WatchForTakeAway(std::function<bool()> unitGone) { unitGone_ = std::move(unitGone); }
 
 private:
     std::string serial_;
     StationEventQueue& events_;
     const StationControl& control_;
     const RunScreen* screen_ = nullptr;
+    std::function<bool()> unitGone_;
     int percentShown_ = -1;
 };
 
@@ -56,12 +61,16 @@ private:
     Answer Hello();
     // Hellos until a unit answers (true), or a stop or a lost adapter (false).
     bool WaitForUnit();
-    // Hellos, a read time-out apart, until the unit stops answering.
-    void WaitForUnitToGo(bool failed);
+    // Hellos, a read time-out apart, until the unit stops answering (false) or another
+    // unit answers in its place (true): one whose identity differs from `left`, what
+    // the unit just served answered as it was done.
+    bool WaitForUnitToGo(bool failed, const std::optional<UnitIdentity>& left);
     UnitRecord ServeUnit();
     // Identification, and the --image file's checks; the reason it failed, or "".
     std::string Identify();
     void Flash(UnitRecord& record);
+    // The unit was silent long enough during its flash to count as taken away.
+    bool UnitTakenAway() const;
     // After a flash during which the unit went silent: whether it still holds every
     // byte the plan wrote (it may have been swapped for another mid-flash).
     bool HoldsWholeImage();
@@ -79,6 +88,7 @@ private:
     AdapterIdentity adapter_;
     int linkErrorsInARow_ = 0;
     bool gone_ = false;
+    bool unitTakenAway_ = false;  // the latest unit was taken away during its flash
 };
 
 }  // namespace vt::cli

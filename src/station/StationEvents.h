@@ -34,6 +34,8 @@ enum class StationEventKind {
     UnitStays,     // a unit that failed is still on the adapter: it is not flashed again
     AdapterLost,   // the adapter went away: `text` says how; its thread has ended
     AdapterClosed, // its thread has ended after a stop or the end of the count
+    AwaitingAdapter, // the station waits for an adapter to be plugged in: `serial` names
+                     // the one it waits for, empty for any; `text` says so
 };
 
 struct StationEvent {

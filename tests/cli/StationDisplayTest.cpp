@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/CliProcess.h"
+#include "cli/SchemaCheck.h"
 #include "cli/reporting/StationDisplay.h"
 
 namespace vt::test {
@@ -103,6 +105,44 @@ TEST(StationDisplay, OnATerminalEachAdapterKeepsOneLineRedrawnInPlace) {
         const auto shown = line.substr(line.rfind('\x1b') == std::string::npos ? 0 : line.rfind("\x1b[2K") + 4);
         EXPECT_LE(shown.size(), 39u) << shown;
     }
+}
+
+// A station under --all with no adapter says what it waits for in every form, and the
+// line goes once an adapter reports.
+TEST(StationDisplay, WaitingForAnAdapterIsSaidInEveryForm) {
+    const std::vector<StationEvent> story = {
+        {StationEventKind::AwaitingAdapter, "", 0, "waiting for an adapter to be plugged in", std::nullopt},
+        {StationEventKind::AdapterReady, "EMU1", 0, "device programmer", std::nullopt},
+        {StationEventKind::AdapterLost, "EMU1", 0, "no longer answers", std::nullopt},
+        {StationEventKind::AwaitingAdapter, "EMU1", 0, "gone; waiting for it to be plugged back in", std::nullopt},
+    };
+    const auto play = [&](cli::StationDisplayKind kind) {
+        std::ostringstream out, err;
+        auto display = cli::MakeStationDisplay(kind, false, out, err, [] { return 0; });
+        for (const auto& e : story) display->Show(e, {});
+        display->Finish({}, "stopped by SIGTERM: every adapter was closed");
+        return out.str();
+    };
+    EXPECT_THAT(SplitLines(play(cli::StationDisplayKind::Lines)),
+                ElementsAre("station: waiting for an adapter to be plugged in", "EMU1: ready (device programmer)",
+                            "EMU1: GONE: the adapter no longer answers",
+                            "EMU1: gone; waiting for it to be plugged back in", "Total: 0 OK, 0 failed"));
+
+    const auto json = play(cli::StationDisplayKind::Json);
+    const auto first = nlohmann::json::parse(SplitLines(json).front());
+    EXPECT_EQ(first["state"], "awaiting");
+    EXPECT_FALSE(first.contains("adapterSerial")) << "any adapter is none in particular";
+    if (CanValidate()) {
+        const auto file = ScratchFile("station-awaiting.jsonl");
+        std::ofstream(file, std::ios::binary) << json;
+        EXPECT_EQ(SchemaFaults({file}), "");
+    }
+
+    // On a terminal the waiting line sits above the total, and is blank once an
+    // adapter is there (drawn again in place, so no earlier line is left behind).
+    const auto terminal = play(cli::StationDisplayKind::Terminal);
+    EXPECT_THAT(terminal, HasSubstr("\r\x1b[2Kwaiting for an adapter to be plugged in\n\r\x1b[2KTotal: 0 OK, 0 failed\n"));
+    EXPECT_THAT(terminal, HasSubstr("\x1b[2A\r\x1b[2KEMU1  [0 OK, 0 failed]  ready (device programmer)\n\r\x1b[2K\n"));
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ struct StationRun {
 // its test instead of hanging it.
 class StopAfter {
 public:
-    explicit StopAfter(std::chrono::seconds limit) {
+    explicit StopAfter(std::chrono::milliseconds limit) {
         platform::InstallInterruptHandler();
         watch_ = std::thread([this, limit] {
             std::unique_lock lock(mutex_);
@@ -126,6 +126,9 @@ public:
         }
         over_.notify_all();
         watch_.join();
+        // The stop it sent must not reach the next run of this process: installing
+        // forgets it.
+        platform::InstallInterruptHandler();
         platform::RemoveInterruptHandler();
     }
 
@@ -290,6 +293,94 @@ TEST(Station, FourAdaptersOfTwentyFiveUnitsWithFaultsEndWithOneTrueRecordPerUnit
     EXPECT_EQ(run.status, partial > 0 ? 4 : failed > 0 ? 1 : 0);
 }
 
+// Seeded random stations judged by an oracle, not by a script of outcomes: two to four
+// adapters, units put on 0 to 2 s after the one before, faults, units taken away
+// mid-flash, an adapter unplugged, and a stop request at a random moment. A unit taken
+// away mid-flash is followed after 0.6 s at the least: one put on sooner takes the rest
+// of that flash, and the two share one record (the guide says so).
+TEST(Station, RandomRunsKeepOneTrueRecordPerUnit) {
+    for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const int adapters = 2 + static_cast<int>(random() % 3);
+        std::string units;
+        for (int a = 0; a < adapters; ++a) {
+            const int count = 5 + static_cast<int>(random() % 6);
+            const bool unplugs = random() % 3 == 0;
+            units += a == 0 ? "" : "|";
+            bool afterTakeAway = false;
+            for (int u = 0; u < count; ++u) {
+                std::uint8_t key = kKeys[random() % std::size(kKeys)];
+                const int draw = static_cast<int>(random() % 100);
+                const std::string at = std::to_string(30 + random() % 270);
+                std::string items;
+                if (unplugs && u == count - 1) items = "disconnect@" + at;
+                else if (draw < 10) items = "random@0.02";
+                else if (draw < 20) items = "refuse@5-2500";
+                else if (draw < 35) items = "takeaway@" + at;
+                else if (draw < 40) key = 3;  // not supported
+                else if (draw < 45) items = "noreply@2-60";
+                else if (draw < 55) items = "stay@1500";
+                const auto pause = (afterTakeAway ? 600 + random() % 1401 : random() % 2001);
+                afterTakeAway = items.starts_with("takeaway");
+                units += (u == 0 ? "" : ",") + std::to_string(key) + "@" + std::to_string(pause);
+                if (!items.empty()) units += "(" + items + ")";
+            }
+        }
+        SCOPED_TRACE("units=" + units);
+        cli::StationSettings settings;
+        for (int a = 1; a <= adapters; ++a) settings.serials.push_back("EMU" + std::to_string(a));
+        // Half the runs stop early, most likely mid-flash; the others once every unit
+        // had its time (the instant emulator goes through them in well under a second).
+        const auto stopAfter = seed % 2 == 0 ? std::chrono::milliseconds(5 + random() % 60) : std::chrono::milliseconds(1500);
+        StationRun run;
+        {
+            const StopAfter stop(stopAfter);
+            RunStation(run, "adapter=" + Adapters(adapters) + ",seed=" + std::to_string(seed) + ",units=" + units,
+                       settings);
+        }
+
+        int ok = 0, failed = 0, partial = 0;
+        for (int a = 0; a < adapters; ++a) {
+            const std::string serial = "EMU" + std::to_string(a + 1);
+            const auto records = run.RecordsOf(serial);
+            std::size_t r = 0;
+            for (const auto& unit : run.Units(static_cast<std::size_t>(a))) {
+                const std::string name(FindCatalogueRow(unit.key)->displayName);
+                const bool matches = r < records.size() &&
+                                     (records[r].result.deviceName.empty() || records[r].result.deviceName == name) &&
+                                     (unit.writes > 0 || !records[r].Success());
+                if (!matches) {
+                    EXPECT_EQ(unit.writes, 0u) << serial << ": a unit that took writes has no record";
+                    continue;
+                }
+                const UnitRecord& record = records[r++];
+                if (record.Success()) {
+                    const auto row = FindCatalogueRow(unit.key);
+                    EXPECT_TRUE(HoldsImage(unit.memory, emu::DeviceProfile(unit.key).memory, ImageOf(unit.key), row->imageId))
+                        << serial << ": recorded OK but does not hold its image";
+                }
+                if (record.result.deviceState == DeviceState::Unchanged) {
+                    EXPECT_EQ(unit.memory, emu::DeviceProfile(unit.key).memory) << serial << ": " << record.result.text;
+                }
+            }
+            EXPECT_EQ(r, records.size()) << serial << ": a record of no unit, or two of one";
+            for (const auto& record : records) {
+                ++(record.Success() ? ok : failed);
+                partial += record.result.deviceState == DeviceState::Partial;
+            }
+        }
+        // The totals are the log's, and every adapter was closed.
+        EXPECT_EQ(run.display.finished.ok, ok);
+        EXPECT_EQ(run.display.finished.failed, failed);
+        EXPECT_EQ(run.display.finished.partial, partial);
+        for (const auto& e : run.emulators) EXPECT_FALSE(e->IsOpen());
+        // Stopped, or ended on its own once every adapter was unplugged.
+        if (run.display.why.starts_with("stopped by")) EXPECT_EQ(run.status, 128 + SIGTERM);
+        else EXPECT_EQ(run.status, partial > 0 ? 4 : failed > 0 ? 1 : 0) << run.display.why;
+    }
+}
+
 TEST(Station, AUnitThatStaysAfterAFailureIsNotFlashedAgainUntilItWasTakenAway) {
     cli::StationSettings settings;
     settings.count = 2;
@@ -322,12 +413,13 @@ TEST(Station, TheLastUnitOfTheCountEndsItsAdapterWithoutAnotherHello) {
 }
 
 TEST(Station, AUnitSwappedMidFlashIsNeverReportedOk) {
-    // Taken away mid-flash, and the next one put in before the flash gave up: the
-    // flash goes on into it, and each of the two holds part of the image.
+    // Taken away mid-flash, and the next one put in before its silence showed (one
+    // request unanswered): the flash goes on into it, and each of the two holds part
+    // of the image.
     cli::StationSettings settings;
     settings.count = 1;
     StationRun run;
-    RunStation(run, "units=1@600(takeaway@1500),1@1000", settings);
+    RunStation(run, "units=1@600(takeaway@1500),1@100", settings);
     ASSERT_EQ(run.log.records.size(), 1u);
     EXPECT_FALSE(run.log.records[0].Success());
     EXPECT_EQ(run.log.records[0].result.deviceState, DeviceState::Partial);
@@ -336,6 +428,83 @@ TEST(Station, AUnitSwappedMidFlashIsNeverReportedOk) {
     ASSERT_EQ(units.size(), 2u);
     // The unit the flash ended on took only the later blocks.
     EXPECT_NE(units[1].memory, ImageOf(1));
+}
+
+// A unit put on right after the one before left answers the hellos before any goes
+// unanswered: what it answers (the version it holds, not the one just written) shows
+// that it is another unit.
+TEST(Station, AUnitPutOnAtOnceAfterTheOneBeforeIsFlashedAndRecorded) {
+    for (const int pause : {0, 100, 150, 200, 250, 300, 400}) {
+        for (const char* key : {"12", "139"}) {  // word- and byte-addressed families
+            SCOPED_TRACE("unit " + std::string(key) + ", the second put on " + std::to_string(pause) + " ms after");
+            cli::StationSettings settings;
+            settings.count = 2;
+            StationRun run;
+            const StopAfter limit(std::chrono::seconds(30));
+            RunStation(run, std::string("units=") + key + "@100," + key + "@" + std::to_string(pause), settings);
+            ASSERT_EQ(run.log.records.size(), 2u);
+            for (const auto& r : run.log.records) EXPECT_TRUE(r.Success()) << r.result.text;
+            const auto units = run.Units(0);
+            ASSERT_EQ(units.size(), 2u);
+            const auto k = static_cast<std::uint8_t>(std::stoi(key));
+            for (const auto& unit : units) {
+                EXPECT_TRUE(HoldsImage(unit.memory, emu::DeviceProfile(k).memory, ImageOf(k), FindCatalogueRow(k)->imageId));
+            }
+        }
+    }
+}
+
+// A unit silent for two requests in a row during its flash was taken away: its flash
+// ends there, partly written, and whatever answers next is a unit of its own, put back
+// or another.
+TEST(Station, AUnitTakenAwayMidFlashIsRecordedPartlyWrittenAndTheNextIsANewUnit) {
+    const struct {
+        const char* units;
+        const char* why;
+    } cases[] = {
+        {"units=12(takeaway@40),12@600", "another unit of the same kind"},
+        {"units=12(takeaway@40),9@1500", "another kind, long after"},
+        {"units=139(takeaway@60),139@700", "a byte-addressed unit"},
+        {"adapter=serial,units=12(takeaway@40),12@600", "on the serial link, which echoes every request"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.units) + ": " + c.why);
+        cli::StationSettings settings;
+        settings.count = 2;
+        StationRun run;
+        const StopAfter limit(std::chrono::seconds(30));
+        RunStation(run, c.units, settings);
+        ASSERT_EQ(run.log.records.size(), 2u);
+        const auto& away = run.log.records[0];
+        EXPECT_EQ(away.result.deviceState, DeviceState::Partial) << away.result.text;
+        EXPECT_EQ(away.result.exitStatus, 4);
+        EXPECT_THAT(away.result.text, HasSubstr("taken away during the flash"));
+        EXPECT_TRUE(run.log.records[1].Success()) << run.log.records[1].result.text;
+        const auto units = run.Units(0);
+        ASSERT_EQ(units.size(), 2u);
+        const auto row = FindCatalogueRow(units[1].key);
+        EXPECT_TRUE(HoldsImage(units[1].memory, emu::DeviceProfile(units[1].key).memory, ImageOf(units[1].key), row->imageId));
+        EXPECT_EQ(run.status, 4);
+    }
+}
+
+// With no adapter at work the station says what it waits for, at once and once.
+TEST(Station, WithNoAdapterTheStationSaysItWaitsForOne) {
+    cli::StationSettings settings;
+    settings.all = true;
+    settings.discoveryInterval = std::chrono::milliseconds(50);
+    StationRun run;
+    {
+        const StopAfter limit(std::chrono::seconds(1));
+        RunStation(run, "adapter=none", settings);
+    }
+    ASSERT_FALSE(run.display.events.empty());
+    const auto& first = run.display.events.front();
+    EXPECT_EQ(first.kind, StationEventKind::AwaitingAdapter);
+    EXPECT_EQ(first.serial, "");
+    EXPECT_THAT(first.text, HasSubstr("waiting for an adapter"));
+    EXPECT_EQ(run.display.events.size(), 1u);
+    EXPECT_THAT(run.display.why, HasSubstr("stopped by SIGTERM"));
 }
 
 TEST(Station, AnAdapterPluggedInMidRunOrPluggedBackInIsTakenUpWithItsUnits) {
@@ -378,6 +547,7 @@ TEST(Station, AnAdapterPluggedInMidRunOrPluggedBackInIsTakenUpWithItsUnits) {
                 lifetime.push_back(e.kind);
             }
         }
+        EXPECT_TRUE(run.Saw(StationEventKind::AwaitingAdapter, "EMU2")) << "the screen says it waits for it";
         EXPECT_EQ(lifetime, (std::vector{StationEventKind::AdapterReady, StationEventKind::AdapterLost,
                                          StationEventKind::AdapterReady, StationEventKind::AdapterClosed}));
         // Each plug-in's driver saw its own two units, and they hold their images.

@@ -65,6 +65,8 @@ std::string StateText(const StationEvent& e) {
         return "GONE: the adapter " + e.text;
     case StationEventKind::AdapterClosed:
         return e.text.empty() ? "closed" : "closed, but " + e.text;
+    case StationEventKind::AwaitingAdapter:
+        return e.text;
     }
     return {};
 }
@@ -76,7 +78,7 @@ public:
     void Show(const StationEvent& e, const StationTotals&) override {
         // Progress only every quarter: a line per percent would bury the units.
         if (e.kind == StationEventKind::Flashing && e.percent % 25 != 0) return;
-        out_ << e.serial << ": " << StateText(e) << std::endl;
+        out_ << (e.serial.empty() ? "station" : e.serial) << ": " << StateText(e) << std::endl;
     }
     void Note(std::string_view text) override { WriteProgramLine(err_, text); }
     void Hint(std::string_view text) override { WriteHintLine(err_, text); }
@@ -96,6 +98,13 @@ public:
         : out_(out), err_(err), colour_(colour), columns_(std::move(columns)) {}
 
     void Show(const StationEvent& e, const StationTotals& totals) override {
+        // Waiting for any adapter is the station's own line, until one reports.
+        if (e.serial.empty()) {
+            awaiting_ = StateText(e);
+            Redraw(totals);
+            return;
+        }
+        awaiting_.clear();
         Line& line = Find(e.serial);
         line.state = StateText(e);
         line.colour = ColourOf(e);
@@ -143,6 +152,7 @@ private:
         case StationEventKind::UnitDone:
             return e.unit->Success() ? "\x1b[1;32m" : "\x1b[1;31m";
         case StationEventKind::UnitStays:
+        case StationEventKind::AwaitingAdapter:
         case StationEventKind::AdapterFailed:
         case StationEventKind::AdapterLost:
             return "\x1b[1;31m";
@@ -167,11 +177,14 @@ private:
             out_ << "\r\x1b[2K" << text << line.colour << Fit(line.state, text.size()) << (colour_ ? "\x1b[0m" : "")
                  << "\n";
         }
+        // Once shown, the line keeps its place: lines drawn again never leave one behind.
+        awaitingShown_ = awaitingShown_ || !awaiting_.empty();
+        if (awaitingShown_) out_ << "\r\x1b[2K" << Fit(awaiting_, 0) << "\n";
         out_ << "\r\x1b[2K" << Fit(TotalsText(totals), 0) << "\n";
         if (bell_) out_ << '\a';
         bell_ = false;
         out_.flush();
-        drawn_ = static_cast<int>(lines_.size()) + 1;
+        drawn_ = static_cast<int>(lines_.size()) + (awaitingShown_ ? 2 : 1);
     }
 
     // A line wider than the terminal would wrap, and the redraw would go up too few
@@ -189,12 +202,15 @@ private:
     std::function<int()> columns_;
     bool bell_ = false;
     std::vector<Line> lines_;
+    std::string awaiting_;
+    bool awaitingShown_ = false;
     int drawn_ = 0;
 };
 
 // The "state" of each kind of event in the JSON, in StationEventKind's order.
-constexpr const char* kJsonStates[] = {"ready", "failed", "waiting", "flashing", "unit", "unitStays", "gone", "closed"};
-static_assert(std::size(kJsonStates) == static_cast<std::size_t>(StationEventKind::AdapterClosed) + 1);
+constexpr const char* kJsonStates[] = {"ready",     "failed", "waiting", "flashing", "unit",
+                                       "unitStays", "gone",   "closed",  "awaiting"};
+static_assert(std::size(kJsonStates) == static_cast<std::size_t>(StationEventKind::AwaitingAdapter) + 1);
 
 const char* JsonState(StationEventKind kind) { return kJsonStates[static_cast<std::size_t>(kind)]; }
 
@@ -209,7 +225,9 @@ public:
             WriteJsonLine(out_, unit);
             return;
         }
-        Json event{{"event", "station"}, {"adapterSerial", e.serial}, {"state", JsonState(e.kind)}};
+        Json event{{"event", "station"}};
+        if (!e.serial.empty()) event["adapterSerial"] = e.serial;  // none: any adapter
+        event["state"] = JsonState(e.kind);
         if (e.kind == StationEventKind::Flashing) {
             event["percent"] = e.percent;
             event["deviceName"] = e.text;
