@@ -91,10 +91,19 @@ TEST(RunLog, CreatesAMissingFileReadableByAll) {
 }
 #endif
 
-#ifndef _WIN32
 // Every line of a log is a whole record: a line an earlier writer left cut short is
-// ended before the next record, and a record that does not fit (a full disk, a size
-// limit) is taken back whole and said.
+// ended before the next record.
+TEST(RunLog, EndsALineLeftCutBeforeTheNextRecord) {
+    const auto path = ScratchFile("run-log-cut.jsonl");
+    std::ofstream(path) << "{\"kept\":true}\n{\"cut";
+    std::string error;
+    ASSERT_TRUE(AppendRunRecord(path.string(), R"({"n":1})", error)) << error;
+    ASSERT_TRUE(AppendRunRecord(path.string(), R"({"n":2})", error)) << error;
+    EXPECT_EQ(Lines(path), (std::vector<std::string>{R"({"kept":true})", R"({"cut)", R"({"n":1})", R"({"n":2})"}));
+}
+
+#ifndef _WIN32
+// A record that does not fit (a full disk, a size limit) is taken back whole and said.
 TEST(RunLog, KeepsEveryLineWhole) {
     const auto path = ScratchFile("run-log-whole.jsonl");
     std::ofstream(path) << "{\"kept\":true}\n{\"cut";
