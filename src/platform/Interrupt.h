@@ -25,6 +25,8 @@ void RemoveInterruptHandler();
 bool InterruptRequested();
 // The first stop request since the handler was installed.
 StopRequest FirstInterrupt();
+// A stop request from within the program, taken as Ctrl-C (a watchdog, a test).
+void RequestInterrupt();
 
 // A reader of the output that goes away (a closed pipe or socket) must not end the
 // program half-way through a flash: a write to it then fails instead, and the

@@ -68,6 +68,14 @@ StopRequest FirstInterrupt() {
     return {NameOf(firstSignal), 128 + firstSignal};
 }
 
+void RequestInterrupt() {
+    // Through the pipe, as the handler records a signal: the first request counts.
+    const char byte = SIGINT;
+    if (!CreateSelfPipe()) return;
+    // A pipe too full to take it already holds a request.
+    if (::write(selfPipe[1], &byte, 1) != 1) return;
+}
+
 void KeepRunningWhenOutputCloses() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace vt::platform

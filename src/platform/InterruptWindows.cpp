@@ -61,6 +61,11 @@ void RemoveInterruptHandler() { SetConsoleCtrlHandler(OnControlEvent, FALSE); }
 
 bool InterruptRequested() { return firstEvent.load() != kNone; }
 
+void RequestInterrupt() {
+    int none = kNone;
+    firstEvent.compare_exchange_strong(none, CTRL_C_EVENT);
+}
+
 StopRequest FirstInterrupt() {
     const int event = firstEvent.load();
     if (event == kNone) return {};

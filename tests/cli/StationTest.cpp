@@ -108,15 +108,15 @@ struct StationRun {
     }
 };
 
-// Stops a station that would wait for ever, as SIGTERM would, so that a fault fails
-// its test instead of hanging it.
+// Stops a station that would wait for ever, as Ctrl-C would, so that a fault fails its
+// test instead of hanging it.
 class StopAfter {
 public:
     explicit StopAfter(std::chrono::milliseconds limit) {
         platform::InstallInterruptHandler();
         watch_ = std::thread([this, limit] {
             std::unique_lock lock(mutex_);
-            if (!over_.wait_for(lock, limit, [this] { return done_; })) std::raise(SIGTERM);
+            if (!over_.wait_for(lock, limit, [this] { return done_; })) platform::RequestInterrupt();
         });
     }
     ~StopAfter() {
@@ -376,7 +376,7 @@ TEST(Station, RandomRunsKeepOneTrueRecordPerUnit) {
         EXPECT_EQ(run.display.finished.partial, partial);
         for (const auto& e : run.emulators) EXPECT_FALSE(e->IsOpen());
         // Stopped, or ended on its own once every adapter was unplugged.
-        if (run.display.why.starts_with("stopped by")) EXPECT_EQ(run.status, 128 + SIGTERM);
+        if (run.display.why.starts_with("stopped by")) EXPECT_EQ(run.status, 128 + SIGINT);
         else EXPECT_EQ(run.status, partial > 0 ? 4 : failed > 0 ? 1 : 0) << run.display.why;
     }
 }
@@ -504,7 +504,7 @@ TEST(Station, WithNoAdapterTheStationSaysItWaitsForOne) {
     EXPECT_EQ(first.serial, "");
     EXPECT_THAT(first.text, HasSubstr("waiting for an adapter"));
     EXPECT_EQ(run.display.events.size(), 1u);
-    EXPECT_THAT(run.display.why, HasSubstr("stopped by SIGTERM"));
+    EXPECT_THAT(run.display.why, HasSubstr("stopped by Ctrl-C"));
 }
 
 TEST(Station, AnAdapterPluggedInMidRunOrPluggedBackInIsTakenUpWithItsUnits) {
