@@ -231,7 +231,8 @@ int Station::Run() {
     if (platform::InterruptRequested()) {
         why = "stopped by " + platform::FirstInterrupt().name + ": every adapter was closed";
     } else if (!countReached_) {
-        why = "no adapter is left to work with";
+        why = "no adapter is left to work with: every adapter it worked with went away; plug them back in and "
+              "start the station again (under --all it waits for them)";
     }
     display_.Finish(totals_, why);
     return ExitStatus();
