@@ -19,6 +19,7 @@ constexpr double kStationRateTarget = 0.95;  // a station's units per hour over 
 constexpr double kIdleCpuTarget = 0.01;      // CPU seconds over wall seconds of a waiting station
 constexpr double kReportRateTarget = 500'000;  // run log records a report reads per CPU second
 constexpr double kReportMemoryTarget = 1.10;   // peak memory over a log ten times as long, over the short one's
+constexpr double kSoakGrowthTargetMb = 5;      // resident memory a long shift may add after its warm-up
 
 using Run = benchmark::BenchmarkReporter::Run;
 
@@ -131,6 +132,23 @@ void AddStationFigures(const Run& run, const std::vector<std::string>& name, std
                        "", true});
 }
 
+// A long shift of units on one adapter: what the process holds after its last unit
+// over what it held after its warm-up.
+void AddSoakFigures(const Run& run, std::vector<Figure>& figures) {
+    const double units = Counter(run, "units");
+    const double growthMb = (Counter(run, "rss_end_kb") - Counter(run, "rss_start_kb")) / 1024;
+    const double descriptors = Counter(run, "fds_end") - Counter(run, "fds_start");
+    const std::string what = Format("station soak: %.0f units on the instant emulator", units);
+    figures.push_back({what + " (units per second)", Format("%.0f /s", units / Counter(run, "wall_s")), "", true});
+    figures.push_back({what + " (resident memory growth)",
+                       Format("%.1f MB -> %.1f MB: %+.2f MB", Counter(run, "rss_start_kb") / 1024,
+                              Counter(run, "rss_end_kb") / 1024, growthMb),
+                       Format("< %.0f MB", kSoakGrowthTargetMb), growthMb < kSoakGrowthTargetMb});
+    figures.push_back({what + " (open descriptors growth)",
+                       Format("%.0f -> %.0f: %+.0f", Counter(run, "fds_start"), Counter(run, "fds_end"), descriptors),
+                       "0", descriptors <= 0});
+}
+
 Figure IdleFigure(const Run& run, const std::vector<std::string>& name) {
     const double cpu = Counter(run, "cpu_s");
     const double wall = Counter(run, "wall_s");
@@ -191,6 +209,8 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
             batches[name[1]][std::stoi(name[2])] = {Counter(run, "wall_s"), Counter(run, "cpu_s")};
         } else if (name[0] == "station") {
             AddStationFigures(run, name, figures);
+        } else if (name[0] == "soak") {
+            AddSoakFigures(run, figures);
         } else if (name[0] == "idle") {
             figures.push_back(IdleFigure(run, name));
         } else if (name[0] == "report") {

@@ -15,6 +15,9 @@
 //                                                  modeled and reference times are one
 //                                                  adapter's session of the same units)
 //   idle/station/N wall_s, cpu_s                   (a station waiting on N adapters)
+//   soak/station/N units, wall_s, rss_start_kb, rss_end_kb, fds_start, fds_end
+//                                                  (N units on one adapter of a station in
+//                                                  this process, on the instant emulator)
 //   report/run-log/N records, wall_s, cpu_s, max_rss_kb
 //                                                  (vantorelle-cli report over a log of N records)
 

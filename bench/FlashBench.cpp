@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <numeric>
@@ -25,10 +26,12 @@
 
 #include "BenchTable.h"
 #include "ReferenceLoop.h"
+#include "run/RunLog.h"
 #include "run/RunRecord.h"
 #include "cli/reporting/StationDisplay.h"
 #include "station/Station.h"
 #include "core/ForwardingDriver.h"
+#include "drivers/DriverChoice.h"
 #include "emulator/EmulatedRig.h"
 #include "flash/BlockEngines.h"
 #include "flash/FlashDevice.h"
@@ -319,6 +322,129 @@ void StationRun(benchmark::State& state, int count) {
     state.counters["units"] = count * kStationUnits;
 }
 
+// Resident memory and open descriptors of this process, as the kernel counts them.
+struct Footprint {
+    double rssKb = 0;
+    int descriptors = 0;
+};
+
+Footprint ReadFootprint() {
+    Footprint now;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) now.rssKb = std::stod(line.substr(6));
+    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; it != end; it.increment(error)) {
+        ++now.descriptors;
+    }
+    return now;  // the count includes the descriptor the listing itself held open
+}
+
+// Output that goes nowhere, each character still formatted and written.
+class Discard final : public std::streambuf {
+protected:
+    int overflow(int ch) override { return ch; }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// The line display, written nowhere, that notes the process's footprint when the
+// station has finished its warm-up units and again after its last unit, while the
+// station is still running: what a long shift leaves behind before anything is torn down.
+class FootprintDisplay final : public cli::StationDisplay {
+public:
+    FootprintDisplay(int warmUpUnits, int allUnits) : warmUp_(warmUpUnits), all_(allUnits) {}
+
+    void Show(const cli::StationEvent& event, const cli::StationTotals& totals) override {
+        lines_->Show(event, totals);
+        if (event.kind != cli::StationEventKind::UnitDone) return;
+        ++units_;
+        if (units_ == warmUp_) {
+            start = ReadFootprint();
+            startedAt = std::chrono::steady_clock::now();
+        }
+        if (units_ == all_) {
+            end = ReadFootprint();
+            endedAt = std::chrono::steady_clock::now();
+        }
+    }
+    void Note(std::string_view text) override { lines_->Note(text); }
+    void Hint(std::string_view text) override { lines_->Hint(text); }
+    void Finish(const cli::StationTotals& totals, std::string_view why) override {
+        lines_->Finish(totals, why);
+        failed = totals.failed;
+    }
+
+    Footprint start, end;
+    std::chrono::steady_clock::time_point startedAt, endedAt;
+    int failed = -1;
+
+private:
+    Discard discard_;
+    std::ostream nowhere_{&discard_};
+    std::unique_ptr<cli::StationDisplay> lines_ =
+        cli::MakeStationDisplay(cli::StationDisplayKind::Lines, false, nowhere_, nowhere_);
+    const int warmUp_, all_;
+    int units_ = 0;
+};
+
+// Each unit's record in a run log, as the station command keeps it.
+class SoakLog final : public cli::UnitLog {
+public:
+    explicit SoakLog(std::unique_ptr<cli::RunLog> log) : log_(std::move(log)) {}
+    bool Write(const cli::UnitRecord& record, std::string& error) override {
+        return log_->Append(cli::RunRecordLine(record.result, record.details), error);
+    }
+
+private:
+    std::unique_ptr<cli::RunLog> log_;
+};
+
+// A long shift: one adapter's station flashing `units` units one after another on the
+// instant emulator, in this process, with its display and its run log, its drivers
+// made as the command line makes them. The footprint is taken after
+// `kSoakWarmUpUnits` units, once the first units' one-time allocations are made, and
+// after the last: what grows in between grows with the units.
+constexpr int kSoakWarmUpUnits = 100;
+
+void StationSoak(benchmark::State& state, int units) {
+    const int all = kSoakWarmUpUnits + units;
+    std::string text = "units=12@300";
+    for (int i = 1; i < all; ++i) text += ",12@300";
+    const std::string logPath = "/tmp/vantorelle-bench-soak-" + std::to_string(getpid()) + ".jsonl";
+    std::optional<FootprintDisplay> display;
+    int status = -1;
+    for (auto _ : state) {
+        std::filesystem::remove(logPath);
+        const cli::DriverFactory factory = [&](std::string& error) {
+            return CreateDriver({"emulator", text, EmulatorSpeed::Instant}, error);
+        };
+        std::string error;
+        auto runLog = cli::RunLog::Open(logPath, error);
+        if (!runLog) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        SoakLog log(std::move(runLog));
+        display.emplace(kSoakWarmUpUnits, all);
+        cli::StationSettings settings;
+        settings.count = all;
+        status = cli::RunStation(settings, factory, *display, &log);
+        state.SetIterationTime(Seconds(display->endedAt - display->startedAt).count());
+    }
+    std::filesystem::remove(logPath);
+    if (status != 0 || display->failed != 0 || display->end.descriptors == 0) {
+        state.SkipWithError("the station did not flash every unit");
+        return;
+    }
+    state.counters["units"] = units;
+    state.counters["wall_s"] = Seconds(display->endedAt - display->startedAt).count();
+    state.counters["rss_start_kb"] = display->start.rssKb;
+    state.counters["rss_end_kb"] = display->end.rssKb;
+    state.counters["fds_start"] = display->start.descriptors;
+    state.counters["fds_end"] = display->end.descriptors;
+}
+
 // Eight adapters waiting for units that do not come: what the hellos cost.
 void StationIdle(benchmark::State& state, int count) {
     ProcessTimes times;
@@ -427,6 +553,10 @@ void RegisterAll() {
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
     }
+    benchmark::RegisterBenchmark("soak/station/10000", StationSoak, 10'000)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("idle/station/8", StationIdle, 8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     // The report over a log ten times longer than another: the rate, and whether the
     // memory stayed where it was.
