@@ -127,9 +127,39 @@ void AddStationFigures(const Run& run, const std::vector<std::string>& name, std
                        Format("%.0f / %d x %.0f = %.4f", perHour, adapters,
                               oneUnits / Counter(run, "modeled_s") * 3600, overModeled),
                        "", true});
-    figures.push_back({what + " (CPU / wall)", Format("%.3f s / %.3f s = %.2f %%", Counter(run, "cpu_s"), wall,
-                                                       Counter(run, "cpu_s") / wall * 100),
+    // Every adapter of the station flashes its units from the start to the end, so all
+    // N are active the whole wall time: the process's CPU over its wall time, shared
+    // out among them.
+    const double cpu = Counter(run, "cpu_s");
+    figures.push_back({what + " (CPU / wall)", Format("%.3f s / %.3f s = %.2f %%", cpu, wall, cpu / wall * 100),
                        "", true});
+    figures.push_back({what + " (CPU per active adapter: CPU / wall / N)",
+                       Format("%.2f %% of one core", cpu / wall / adapters * 100), "", true});
+    // The process's peak resident memory shared out among its adapters; it includes
+    // what the process holds whatever the number of adapters, which the station of one
+    // adapter shows (see the figure of each adapter over the first below).
+    const double rssKb = Counter(run, "max_rss_kb");
+    figures.push_back({what + " (peak resident memory / N)",
+                       Format("%.1f MB / %d = %.2f MB", rssKb / 1024, adapters, rssKb / 1024 / adapters), "", true});
+}
+
+// What each adapter over the first adds to a station's peak resident memory:
+// (peak of N adapters - peak of one) / (N - 1), from the runs of the same plan.
+void AddStationMemoryFigures(const std::map<std::string, std::map<int, double>>& rssByPlan,
+                             std::vector<Figure>& figures) {
+    for (const auto& [plan, byCount] : rssByPlan) {
+        const auto one = byCount.find(1);
+        if (one == byCount.end()) continue;
+        for (const auto& [count, rssKb] : byCount) {
+            if (count == 1) continue;
+            figures.push_back({Format("station: %d adapters, %s at real speed (resident memory of each adapter over "
+                                      "the first: (peak - one adapter's peak) / (N - 1))",
+                                      count, plan.c_str()),
+                               Format("(%.1f MB - %.1f MB) / %d = %.0f kB", rssKb / 1024, one->second / 1024,
+                                      count - 1, (rssKb - one->second) / (count - 1)),
+                               "", true});
+        }
+    }
 }
 
 // A long shift of units on one adapter: what the process holds after its last unit
@@ -199,6 +229,7 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
     std::map<std::string, std::map<std::string, double>> wallByFrontEnd;  // plan -> front end -> s
     std::map<std::string, std::map<int, std::pair<double, double>>> batches;  // plan -> count -> wall, CPU
     std::map<double, double> reportRss;  // records -> peak resident kB
+    std::map<std::string, std::map<int, double>> stationRss;  // plan -> adapters -> peak resident kB
     for (const auto& run : runs) {
         const auto name = NameParts(run);
         if (name[0] == "host") {
@@ -209,6 +240,7 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
             batches[name[1]][std::stoi(name[2])] = {Counter(run, "wall_s"), Counter(run, "cpu_s")};
         } else if (name[0] == "station") {
             AddStationFigures(run, name, figures);
+            stationRss[name[1]][std::stoi(name[2])] = Counter(run, "max_rss_kb");
         } else if (name[0] == "soak") {
             AddSoakFigures(run, figures);
         } else if (name[0] == "idle") {
@@ -230,6 +262,7 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
                            Format("<= %.2f", kWindowRatioTarget), ratio <= kWindowRatioTarget});
     }
     AddScaleFigures(batches, figures);
+    AddStationMemoryFigures(stationRss, figures);
     AddReportMemoryFigure(reportRss, figures);
     return figures;
 }

@@ -10,7 +10,7 @@
 //                                                  (a whole process at real speed, and
 //                                                  the reference loop of its sleeps)
 //   scale/PLAN/N  wall_s, cpu_s                    (N processes at once, one adapter each)
-//   station/PLAN/N wall_s, modeled_s, reference_s, cpu_s, units
+//   station/PLAN/N wall_s, modeled_s, reference_s, cpu_s, units, max_rss_kb
 //                                                  (one station process on N adapters; the
 //                                                  modeled and reference times are one
 //                                                  adapter's session of the same units)

@@ -320,6 +320,7 @@ void StationRun(benchmark::State& state, int count) {
     state.counters["reference_s"] = reference;
     state.counters["cpu_s"] = times.cpu;
     state.counters["units"] = count * kStationUnits;
+    state.counters["max_rss_kb"] = times.maxRssKb;
 }
 
 // Resident memory and open descriptors of this process, as the kernel counts them.
@@ -547,7 +548,7 @@ void RegisterAll() {
             ->Unit(benchmark::kSecond);
     }
     // The station at real speed, and waiting; once each, for the same reason.
-    for (const int count : {1, 4, 8}) {
+    for (const int count : {1, 4, 8, 16, 32}) {
         benchmark::RegisterBenchmark(("station/plan-106/" + std::to_string(count)).c_str(), StationRun, count)
             ->Iterations(1)
             ->UseManualTime()
