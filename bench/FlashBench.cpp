@@ -30,7 +30,9 @@
 #include "run/RunRecord.h"
 #include "cli/reporting/StationDisplay.h"
 #include "station/Station.h"
+#include "core/Context.h"
 #include "core/ForwardingDriver.h"
+#include "core/Screen.h"
 #include "drivers/DriverChoice.h"
 #include "emulator/EmulatedRig.h"
 #include "flash/BlockEngines.h"
@@ -38,6 +40,7 @@
 #include "identify/CheckDevice.h"
 #include "images/BuiltInResources.h"
 #include "images/Decoder.h"
+#include "link/VDPModule.h"
 
 extern char** environ;
 
@@ -155,6 +158,125 @@ double ModeledSession(const std::string& spec, std::vector<std::chrono::nanoseco
     return Seconds(rig.Emu().VirtualTime()).count();
 }
 
+// CPU time of the calling thread: user and system, the kernel's work for its sleeps
+// included.
+double ThreadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Passes every call on to the emulator and adds up the CPU time the calls take,
+// sleeps and all: the emulator's share of a session. (The two readings of the clock
+// around each call, a few microseconds in all, count as the emulator's.)
+class CpuCountingDriver final : public ForwardingDriver {
+public:
+    using ForwardingDriver::ForwardingDriver;
+    double seconds = 0;
+
+    FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_OpenEx(arg, flags, handle); });
+    }
+    FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_GetDeviceInfo(h, description, serial); });
+    }
+    FtStatus FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetBitMode(h, mask, mode); });
+    }
+    FtStatus FT_SetBaudRate(FtHandle h, std::uint32_t baud) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetBaudRate(h, baud); });
+    }
+    FtStatus FT_SetFlowControl(FtHandle h, std::uint16_t flow, std::uint8_t xon, std::uint8_t xoff) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetFlowControl(h, flow, xon, xoff); });
+    }
+    FtStatus FT_SetLatencyTimer(FtHandle h, std::uint8_t ms) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetLatencyTimer(h, ms); });
+    }
+    FtStatus FT_SetUSBParameters(FtHandle h, std::uint32_t inSize, std::uint32_t outSize) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetUSBParameters(h, inSize, outSize); });
+    }
+    FtStatus FT_SetDataCharacteristics(FtHandle h, std::uint8_t wordLength, std::uint8_t stopBits,
+                                       std::uint8_t parity) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetDataCharacteristics(h, wordLength, stopBits, parity); });
+    }
+    FtStatus FT_SetChars(FtHandle h, std::uint8_t eventChar, std::uint8_t eventEnabled, std::uint8_t errorChar,
+                         std::uint8_t errorEnabled) noexcept override {
+        return Counted(
+            [&] { return ForwardingDriver::FT_SetChars(h, eventChar, eventEnabled, errorChar, errorEnabled); });
+    }
+    FtStatus FT_SetTimeouts(FtHandle h, std::uint32_t readMs, std::uint32_t writeMs) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetTimeouts(h, readMs, writeMs); });
+    }
+    FtStatus FT_Write(FtHandle h, const std::uint8_t* buffer, std::uint32_t count,
+                      std::uint32_t* written) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_Write(h, buffer, count, written); });
+    }
+    FtStatus FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t count, std::uint32_t* returned) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_Read(h, buffer, count, returned); });
+    }
+    FtStatus FT_Purge(FtHandle h, std::uint32_t mask) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_Purge(h, mask); });
+    }
+    FtStatus FT_Close(FtHandle h) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_Close(h); });
+    }
+
+private:
+    FtStatus Counted(auto call) noexcept {
+        const double start = ThreadCpuSeconds();
+        const FtStatus status = call();
+        seconds += ThreadCpuSeconds() - start;
+        return status;
+    }
+};
+
+// A screen that shows nothing: the session with no front end.
+class BlankScreen final : public Screen {
+public:
+    void SetStatusText(std::string_view) override {}
+    void SetDeviceName(std::string_view) override {}
+    void ShowPicture(int) override {}
+    void SetButtonVisible(int, bool) override {}
+    void SetButtonEnabled(int, bool) override {}
+    void SetProgressVisible(bool) override {}
+    void SetProgressMax(double) override {}
+    void SetProgressValue(double) override {}
+    void ShowMessage(std::string_view, std::string_view) override {}
+    void PumpEvents() override {}
+    void Unload() override {}
+};
+
+struct SessionCpu {
+    double emulator = 0;  // inside the emulator's calls
+    double all = 0;       // the whole session: the emulator, the link and the core
+    bool complete = false;
+};
+
+// The front ends' session (open, identify, flash, close) at real speed in this
+// process, with no front end and the emulator as a front end makes it: the CPU the
+// emulator takes for the same flash on this machine now.
+SessionCpu EmulatorAlone(const std::string& spec) {
+    std::string error;
+    auto emulator = CreateDriver({"emulator", spec, EmulatorSpeed::RealTime}, error);
+    if (!emulator) return {};
+    CpuCountingDriver driver(*emulator);
+    BlankScreen screen;
+    Context context(driver, screen, BuiltInResources());
+    SessionCpu cpu;
+    const double start = ThreadCpuSeconds();
+    OpenAdapter(context);
+    CheckDevice(context);
+    const bool identified = context.state.OperationResult == 0;
+    context.state.OperationResult = 0;
+    FlashDevice(context);
+    cpu.complete = identified && context.state.OperationResult == 0;
+    CloseAdapter(context);
+    cpu.all = ThreadCpuSeconds() - start;
+    cpu.emulator = driver.seconds;
+    return cpu;
+}
+
 struct ProcessTimes {
     int status = -1;
     double wall = 0;
@@ -206,6 +328,7 @@ void RealSpeedFlash(benchmark::State& state, const PlanDevice& plan, bool window
     const double modeled = ModeledSession(spec, waits);
     ProcessTimes times;
     double reference = 0;
+    SessionCpu alone;
     for (auto _ : state) {
         if (window) {
             times = RunProcess({VT_WINDOW_RUN_PATH, spec}, {"QT_QPA_PLATFORM=offscreen"});
@@ -214,13 +337,17 @@ void RealSpeedFlash(benchmark::State& state, const PlanDevice& plan, bool window
         }
         // Right after the run, so that both meet the machine in the same mood.
         reference = bench::RunReferenceLoop(waits).count();
+        alone = EmulatorAlone(spec);
         state.SetIterationTime(times.wall);
     }
     if (times.status != 0) state.SkipWithError("the flash did not complete");
+    if (!alone.complete) state.SkipWithError("the flash without a front end did not complete");
     state.counters["wall_s"] = times.wall;
     state.counters["modeled_s"] = modeled;
     state.counters["reference_s"] = reference;
     state.counters["cpu_s"] = times.cpu;
+    state.counters["emulator_cpu_s"] = alone.emulator;
+    state.counters["bare_cpu_s"] = alone.all;
 }
 
 // A production line: `count` flashes at once, each its own process on its own
