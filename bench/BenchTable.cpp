@@ -12,13 +12,14 @@ namespace {
 // The targets the figures are held to.
 constexpr double kLinkRatioTarget = 1.01;    // modeled flash time over the link's lower bound
 constexpr double kRealRatioTarget = 1.03;    // wall time at real speed over the reference loop's
-constexpr double kCpuShareTarget = 0.02;     // CPU seconds over wall seconds while flashing
+constexpr double kCpuShareTarget = 0.02;     // the updater's CPU seconds (the emulator's left out) over wall seconds while flashing
 constexpr double kWindowRatioTarget = 1.05;  // window's wall time over the command line's
 constexpr double kScaleRatioTarget = 1.05;   // a batch of simultaneous flashes over one flash
 constexpr double kStationRateTarget = 0.95;  // a station's units per hour over N x one adapter's
 constexpr double kIdleCpuTarget = 0.01;      // CPU seconds over wall seconds of a waiting station
 constexpr double kReportRateTarget = 500'000;  // run log records a report reads per CPU second
 constexpr double kReportMemoryTarget = 1.10;   // peak memory over a log ten times as long, over the short one's
+constexpr double kSoakGrowthTargetMb = 5;      // resident memory a long shift may add after its warm-up
 
 using Run = benchmark::BenchmarkReporter::Run;
 
@@ -82,7 +83,21 @@ void AddRealFigures(const Run& run, const std::vector<std::string>& name, std::v
                        Format("%.3f s / %.3f s = %.4f", wall, reference, wall / reference),
                        Format("<= %.2f", kRealRatioTarget), wall / reference <= kRealRatioTarget});
     figures.push_back({what + " (CPU / wall)", Format("%.3f s / %.3f s = %.2f %%", cpu, wall, cpu / wall * 100),
-                       Format("<= %.0f %%", kCpuShareTarget * 100), cpu / wall <= kCpuShareTarget});
+                       "", true});
+    // The emulator's share is the machine's, not the updater's: the CPU its calls take
+    // in the same session with no front end, run in the bench's process right after
+    // (its sleeps and their wake-ups most of it). The rest of the whole session
+    // without a front end is the link and the core.
+    const double emulator = Counter(run, "emulator_cpu_s");
+    const double bare = Counter(run, "bare_cpu_s");
+    figures.push_back({what + " (the emulator's CPU / wall; the session without a front end: link and core)",
+                       Format("%.3f s / %.3f s = %.2f %%; link and core %.1f ms", emulator, wall,
+                              emulator / wall * 100, (bare - emulator) * 1000),
+                       "", true});
+    const double updater = (cpu - emulator) / wall;
+    figures.push_back({what + " (the updater's CPU: (CPU - the emulator's) / wall)",
+                       Format("(%.3f s - %.3f s) / %.3f s = %.2f %%", cpu, emulator, wall, updater * 100),
+                       Format("<= %.0f %%", kCpuShareTarget * 100), updater <= kCpuShareTarget});
 }
 
 // A production line's batch against the batch of one flash of the same plan.
@@ -126,9 +141,56 @@ void AddStationFigures(const Run& run, const std::vector<std::string>& name, std
                        Format("%.0f / %d x %.0f = %.4f", perHour, adapters,
                               oneUnits / Counter(run, "modeled_s") * 3600, overModeled),
                        "", true});
-    figures.push_back({what + " (CPU / wall)", Format("%.3f s / %.3f s = %.2f %%", Counter(run, "cpu_s"), wall,
-                                                       Counter(run, "cpu_s") / wall * 100),
+    // Every adapter of the station flashes its units from the start to the end, so all
+    // N are active the whole wall time: the process's CPU over its wall time, shared
+    // out among them.
+    const double cpu = Counter(run, "cpu_s");
+    figures.push_back({what + " (CPU / wall)", Format("%.3f s / %.3f s = %.2f %%", cpu, wall, cpu / wall * 100),
                        "", true});
+    figures.push_back({what + " (CPU per active adapter: CPU / wall / N)",
+                       Format("%.2f %% of one core", cpu / wall / adapters * 100), "", true});
+    // The process's peak resident memory shared out among its adapters; it includes
+    // what the process holds whatever the number of adapters, which the station of one
+    // adapter shows (see the figure of each adapter over the first below).
+    const double rssKb = Counter(run, "max_rss_kb");
+    figures.push_back({what + " (peak resident memory / N)",
+                       Format("%.1f MB / %d = %.2f MB", rssKb / 1024, adapters, rssKb / 1024 / adapters), "", true});
+}
+
+// What each adapter over the first adds to a station's peak resident memory:
+// (peak of N adapters - peak of one) / (N - 1), from the runs of the same plan.
+void AddStationMemoryFigures(const std::map<std::string, std::map<int, double>>& rssByPlan,
+                             std::vector<Figure>& figures) {
+    for (const auto& [plan, byCount] : rssByPlan) {
+        const auto one = byCount.find(1);
+        if (one == byCount.end()) continue;
+        for (const auto& [count, rssKb] : byCount) {
+            if (count == 1) continue;
+            figures.push_back({Format("station: %d adapters, %s at real speed (resident memory of each adapter over "
+                                      "the first: (peak - one adapter's peak) / (N - 1))",
+                                      count, plan.c_str()),
+                               Format("(%.1f MB - %.1f MB) / %d = %.0f kB", rssKb / 1024, one->second / 1024,
+                                      count - 1, (rssKb - one->second) / (count - 1)),
+                               "", true});
+        }
+    }
+}
+
+// A long shift of units on one adapter: what the process holds after its last unit
+// over what it held after its warm-up.
+void AddSoakFigures(const Run& run, std::vector<Figure>& figures) {
+    const double units = Counter(run, "units");
+    const double growthMb = (Counter(run, "rss_end_kb") - Counter(run, "rss_start_kb")) / 1024;
+    const double descriptors = Counter(run, "fds_end") - Counter(run, "fds_start");
+    const std::string what = Format("station soak: %.0f units on the instant emulator", units);
+    figures.push_back({what + " (units per second)", Format("%.0f /s", units / Counter(run, "wall_s")), "", true});
+    figures.push_back({what + " (resident memory growth)",
+                       Format("%.1f MB -> %.1f MB: %+.2f MB", Counter(run, "rss_start_kb") / 1024,
+                              Counter(run, "rss_end_kb") / 1024, growthMb),
+                       Format("< %.0f MB", kSoakGrowthTargetMb), growthMb < kSoakGrowthTargetMb});
+    figures.push_back({what + " (open descriptors growth)",
+                       Format("%.0f -> %.0f: %+.0f", Counter(run, "fds_start"), Counter(run, "fds_end"), descriptors),
+                       "0", descriptors <= 0});
 }
 
 Figure IdleFigure(const Run& run, const std::vector<std::string>& name) {
@@ -181,6 +243,7 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
     std::map<std::string, std::map<std::string, double>> wallByFrontEnd;  // plan -> front end -> s
     std::map<std::string, std::map<int, std::pair<double, double>>> batches;  // plan -> count -> wall, CPU
     std::map<double, double> reportRss;  // records -> peak resident kB
+    std::map<std::string, std::map<int, double>> stationRss;  // plan -> adapters -> peak resident kB
     for (const auto& run : runs) {
         const auto name = NameParts(run);
         if (name[0] == "host") {
@@ -191,6 +254,9 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
             batches[name[1]][std::stoi(name[2])] = {Counter(run, "wall_s"), Counter(run, "cpu_s")};
         } else if (name[0] == "station") {
             AddStationFigures(run, name, figures);
+            stationRss[name[1]][std::stoi(name[2])] = Counter(run, "max_rss_kb");
+        } else if (name[0] == "soak") {
+            AddSoakFigures(run, figures);
         } else if (name[0] == "idle") {
             figures.push_back(IdleFigure(run, name));
         } else if (name[0] == "report") {
@@ -210,6 +276,7 @@ std::vector<Figure> TableFigures(const std::vector<Run>& runs) {
                            Format("<= %.2f", kWindowRatioTarget), ratio <= kWindowRatioTarget});
     }
     AddScaleFigures(batches, figures);
+    AddStationMemoryFigures(stationRss, figures);
     AddReportMemoryFigure(reportRss, figures);
     return figures;
 }

@@ -6,15 +6,21 @@
 //   host/...      exchanges                        (block engines)
 //                 bytes_per_second                 (the decoder)
 //   link/...      modeled_s, bound_s, wire_s       (the link model's times)
-//   real/...      wall_s, modeled_s, reference_s, cpu_s
-//                                                  (a whole process at real speed, and
-//                                                  the reference loop of its sleeps)
+//   real/...      wall_s, modeled_s, reference_s, cpu_s, emulator_cpu_s, bare_cpu_s
+//                                                  (a whole process at real speed, the
+//                                                  reference loop of its sleeps, and the
+//                                                  same session in the bench's process
+//                                                  with no front end: the CPU inside the
+//                                                  emulator's calls, and in all)
 //   scale/PLAN/N  wall_s, cpu_s                    (N processes at once, one adapter each)
-//   station/PLAN/N wall_s, modeled_s, reference_s, cpu_s, units
+//   station/PLAN/N wall_s, modeled_s, reference_s, cpu_s, units, max_rss_kb
 //                                                  (one station process on N adapters; the
 //                                                  modeled and reference times are one
 //                                                  adapter's session of the same units)
 //   idle/station/N wall_s, cpu_s                   (a station waiting on N adapters)
+//   soak/station/N units, wall_s, rss_start_kb, rss_end_kb, fds_start, fds_end
+//                                                  (N units on one adapter of a station in
+//                                                  this process, on the instant emulator)
 //   report/run-log/N records, wall_s, cpu_s, max_rss_kb
 //                                                  (vantorelle-cli report over a log of N records)
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <numeric>
@@ -25,16 +26,21 @@
 
 #include "BenchTable.h"
 #include "ReferenceLoop.h"
+#include "run/RunLog.h"
 #include "run/RunRecord.h"
 #include "cli/reporting/StationDisplay.h"
 #include "station/Station.h"
+#include "core/Context.h"
 #include "core/ForwardingDriver.h"
+#include "core/Screen.h"
+#include "drivers/DriverChoice.h"
 #include "emulator/EmulatedRig.h"
 #include "flash/BlockEngines.h"
 #include "flash/FlashDevice.h"
 #include "identify/CheckDevice.h"
 #include "images/BuiltInResources.h"
 #include "images/Decoder.h"
+#include "link/VDPModule.h"
 
 extern char** environ;
 
@@ -152,6 +158,125 @@ double ModeledSession(const std::string& spec, std::vector<std::chrono::nanoseco
     return Seconds(rig.Emu().VirtualTime()).count();
 }
 
+// CPU time of the calling thread: user and system, the kernel's work for its sleeps
+// included.
+double ThreadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Passes every call on to the emulator and adds up the CPU time the calls take,
+// sleeps and all: the emulator's share of a session. (The two readings of the clock
+// around each call, a few microseconds in all, count as the emulator's.)
+class CpuCountingDriver final : public ForwardingDriver {
+public:
+    using ForwardingDriver::ForwardingDriver;
+    double seconds = 0;
+
+    FtStatus FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle* handle) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_OpenEx(arg, flags, handle); });
+    }
+    FtStatus FT_GetDeviceInfo(FtHandle h, std::string& description, std::string& serial) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_GetDeviceInfo(h, description, serial); });
+    }
+    FtStatus FT_SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetBitMode(h, mask, mode); });
+    }
+    FtStatus FT_SetBaudRate(FtHandle h, std::uint32_t baud) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetBaudRate(h, baud); });
+    }
+    FtStatus FT_SetFlowControl(FtHandle h, std::uint16_t flow, std::uint8_t xon, std::uint8_t xoff) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetFlowControl(h, flow, xon, xoff); });
+    }
+    FtStatus FT_SetLatencyTimer(FtHandle h, std::uint8_t ms) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetLatencyTimer(h, ms); });
+    }
+    FtStatus FT_SetUSBParameters(FtHandle h, std::uint32_t inSize, std::uint32_t outSize) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetUSBParameters(h, inSize, outSize); });
+    }
+    FtStatus FT_SetDataCharacteristics(FtHandle h, std::uint8_t wordLength, std::uint8_t stopBits,
+                                       std::uint8_t parity) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetDataCharacteristics(h, wordLength, stopBits, parity); });
+    }
+    FtStatus FT_SetChars(FtHandle h, std::uint8_t eventChar, std::uint8_t eventEnabled, std::uint8_t errorChar,
+                         std::uint8_t errorEnabled) noexcept override {
+        return Counted(
+            [&] { return ForwardingDriver::FT_SetChars(h, eventChar, eventEnabled, errorChar, errorEnabled); });
+    }
+    FtStatus FT_SetTimeouts(FtHandle h, std::uint32_t readMs, std::uint32_t writeMs) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_SetTimeouts(h, readMs, writeMs); });
+    }
+    FtStatus FT_Write(FtHandle h, const std::uint8_t* buffer, std::uint32_t count,
+                      std::uint32_t* written) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_Write(h, buffer, count, written); });
+    }
+    FtStatus FT_Read(FtHandle h, std::uint8_t* buffer, std::uint32_t count, std::uint32_t* returned) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_Read(h, buffer, count, returned); });
+    }
+    FtStatus FT_Purge(FtHandle h, std::uint32_t mask) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_Purge(h, mask); });
+    }
+    FtStatus FT_Close(FtHandle h) noexcept override {
+        return Counted([&] { return ForwardingDriver::FT_Close(h); });
+    }
+
+private:
+    FtStatus Counted(auto call) noexcept {
+        const double start = ThreadCpuSeconds();
+        const FtStatus status = call();
+        seconds += ThreadCpuSeconds() - start;
+        return status;
+    }
+};
+
+// A screen that shows nothing: the session with no front end.
+class BlankScreen final : public Screen {
+public:
+    void SetStatusText(std::string_view) override {}
+    void SetDeviceName(std::string_view) override {}
+    void ShowPicture(int) override {}
+    void SetButtonVisible(int, bool) override {}
+    void SetButtonEnabled(int, bool) override {}
+    void SetProgressVisible(bool) override {}
+    void SetProgressMax(double) override {}
+    void SetProgressValue(double) override {}
+    void ShowMessage(std::string_view, std::string_view) override {}
+    void PumpEvents() override {}
+    void Unload() override {}
+};
+
+struct SessionCpu {
+    double emulator = 0;  // inside the emulator's calls
+    double all = 0;       // the whole session: the emulator, the link and the core
+    bool complete = false;
+};
+
+// The front ends' session (open, identify, flash, close) at real speed in this
+// process, with no front end and the emulator as a front end makes it: the CPU the
+// emulator takes for the same flash on this machine now.
+SessionCpu EmulatorAlone(const std::string& spec) {
+    std::string error;
+    auto emulator = CreateDriver({"emulator", spec, EmulatorSpeed::RealTime}, error);
+    if (!emulator) return {};
+    CpuCountingDriver driver(*emulator);
+    BlankScreen screen;
+    Context context(driver, screen, BuiltInResources());
+    SessionCpu cpu;
+    const double start = ThreadCpuSeconds();
+    OpenAdapter(context);
+    CheckDevice(context);
+    const bool identified = context.state.OperationResult == 0;
+    context.state.OperationResult = 0;
+    FlashDevice(context);
+    cpu.complete = identified && context.state.OperationResult == 0;
+    CloseAdapter(context);
+    cpu.all = ThreadCpuSeconds() - start;
+    cpu.emulator = driver.seconds;
+    return cpu;
+}
+
 struct ProcessTimes {
     int status = -1;
     double wall = 0;
@@ -203,6 +328,7 @@ void RealSpeedFlash(benchmark::State& state, const PlanDevice& plan, bool window
     const double modeled = ModeledSession(spec, waits);
     ProcessTimes times;
     double reference = 0;
+    SessionCpu alone;
     for (auto _ : state) {
         if (window) {
             times = RunProcess({VT_WINDOW_RUN_PATH, spec}, {"QT_QPA_PLATFORM=offscreen"});
@@ -211,13 +337,17 @@ void RealSpeedFlash(benchmark::State& state, const PlanDevice& plan, bool window
         }
         // Right after the run, so that both meet the machine in the same mood.
         reference = bench::RunReferenceLoop(waits).count();
+        alone = EmulatorAlone(spec);
         state.SetIterationTime(times.wall);
     }
     if (times.status != 0) state.SkipWithError("the flash did not complete");
+    if (!alone.complete) state.SkipWithError("the flash without a front end did not complete");
     state.counters["wall_s"] = times.wall;
     state.counters["modeled_s"] = modeled;
     state.counters["reference_s"] = reference;
     state.counters["cpu_s"] = times.cpu;
+    state.counters["emulator_cpu_s"] = alone.emulator;
+    state.counters["bare_cpu_s"] = alone.all;
 }
 
 // A production line: `count` flashes at once, each its own process on its own
@@ -317,6 +447,130 @@ void StationRun(benchmark::State& state, int count) {
     state.counters["reference_s"] = reference;
     state.counters["cpu_s"] = times.cpu;
     state.counters["units"] = count * kStationUnits;
+    state.counters["max_rss_kb"] = times.maxRssKb;
+}
+
+// Resident memory and open descriptors of this process, as the kernel counts them.
+struct Footprint {
+    double rssKb = 0;
+    int descriptors = 0;
+};
+
+Footprint ReadFootprint() {
+    Footprint now;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) now.rssKb = std::stod(line.substr(6));
+    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; it != end; it.increment(error)) {
+        ++now.descriptors;
+    }
+    return now;  // the count includes the descriptor the listing itself held open
+}
+
+// Output that goes nowhere, each character still formatted and written.
+class Discard final : public std::streambuf {
+protected:
+    int overflow(int ch) override { return ch; }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// The line display, written nowhere, that notes the process's footprint when the
+// station has finished its warm-up units and again after its last unit, while the
+// station is still running: what a long shift leaves behind before anything is torn down.
+class FootprintDisplay final : public cli::StationDisplay {
+public:
+    FootprintDisplay(int warmUpUnits, int allUnits) : warmUp_(warmUpUnits), all_(allUnits) {}
+
+    void Show(const cli::StationEvent& event, const cli::StationTotals& totals) override {
+        lines_->Show(event, totals);
+        if (event.kind != cli::StationEventKind::UnitDone) return;
+        ++units_;
+        if (units_ == warmUp_) {
+            start = ReadFootprint();
+            startedAt = std::chrono::steady_clock::now();
+        }
+        if (units_ == all_) {
+            end = ReadFootprint();
+            endedAt = std::chrono::steady_clock::now();
+        }
+    }
+    void Note(std::string_view text) override { lines_->Note(text); }
+    void Hint(std::string_view text) override { lines_->Hint(text); }
+    void Finish(const cli::StationTotals& totals, std::string_view why) override {
+        lines_->Finish(totals, why);
+        failed = totals.failed;
+    }
+
+    Footprint start, end;
+    std::chrono::steady_clock::time_point startedAt, endedAt;
+    int failed = -1;
+
+private:
+    Discard discard_;
+    std::ostream nowhere_{&discard_};
+    std::unique_ptr<cli::StationDisplay> lines_ =
+        cli::MakeStationDisplay(cli::StationDisplayKind::Lines, false, nowhere_, nowhere_);
+    const int warmUp_, all_;
+    int units_ = 0;
+};
+
+// Each unit's record in a run log, as the station command keeps it.
+class SoakLog final : public cli::UnitLog {
+public:
+    explicit SoakLog(std::unique_ptr<cli::RunLog> log) : log_(std::move(log)) {}
+    bool Write(const cli::UnitRecord& record, std::string& error) override {
+        return log_->Append(cli::RunRecordLine(record.result, record.details), error);
+    }
+
+private:
+    std::unique_ptr<cli::RunLog> log_;
+};
+
+// A long shift: one adapter's station flashing `units` units one after another on the
+// instant emulator, in this process, with its display and its run log, its drivers
+// made as the command line makes them. The footprint is taken after
+// `kSoakWarmUpUnits` units, once the first units' one-time allocations are made, and
+// after the last: what grows in between grows with the units.
+constexpr int kSoakWarmUpUnits = 100;
+
+void StationSoak(benchmark::State& state, int units) {
+    const int all = kSoakWarmUpUnits + units;
+    std::string text = "units=12@300";
+    for (int i = 1; i < all; ++i) text += ",12@300";
+    const std::string logPath = "/tmp/vantorelle-bench-soak-" + std::to_string(getpid()) + ".jsonl";
+    std::optional<FootprintDisplay> display;
+    int status = -1;
+    for (auto _ : state) {
+        std::filesystem::remove(logPath);
+        const cli::DriverFactory factory = [&](std::string& error) {
+            return CreateDriver({"emulator", text, EmulatorSpeed::Instant}, error);
+        };
+        std::string error;
+        auto runLog = cli::RunLog::Open(logPath, error);
+        if (!runLog) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        SoakLog log(std::move(runLog));
+        display.emplace(kSoakWarmUpUnits, all);
+        cli::StationSettings settings;
+        settings.count = all;
+        status = cli::RunStation(settings, factory, *display, &log);
+        state.SetIterationTime(Seconds(display->endedAt - display->startedAt).count());
+    }
+    std::filesystem::remove(logPath);
+    if (status != 0 || display->failed != 0 || display->end.descriptors == 0) {
+        state.SkipWithError("the station did not flash every unit");
+        return;
+    }
+    state.counters["units"] = units;
+    state.counters["wall_s"] = Seconds(display->endedAt - display->startedAt).count();
+    state.counters["rss_start_kb"] = display->start.rssKb;
+    state.counters["rss_end_kb"] = display->end.rssKb;
+    state.counters["fds_start"] = display->start.descriptors;
+    state.counters["fds_end"] = display->end.descriptors;
 }
 
 // Eight adapters waiting for units that do not come: what the hellos cost.
@@ -421,12 +675,16 @@ void RegisterAll() {
             ->Unit(benchmark::kSecond);
     }
     // The station at real speed, and waiting; once each, for the same reason.
-    for (const int count : {1, 4, 8}) {
+    for (const int count : {1, 4, 8, 16, 32}) {
         benchmark::RegisterBenchmark(("station/plan-106/" + std::to_string(count)).c_str(), StationRun, count)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
     }
+    benchmark::RegisterBenchmark("soak/station/10000", StationSoak, 10'000)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("idle/station/8", StationIdle, 8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     // The report over a log ten times longer than another: the rate, and whether the
     // memory stayed where it was.

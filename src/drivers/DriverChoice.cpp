@@ -39,6 +39,8 @@ bool EmulatorFilesWritable(const emu::EmulatorSetup& setup, std::string& error) 
 std::unique_ptr<AdapterDriver> CreateEmulatorDriver(const DriverChoice& choice, std::string& error) {
     auto emulator = emu::CreateEmulator(choice.emulateSpec.value_or(""), choice.emulatorSpeed, error);
     if (emulator && !EmulatorFilesWritable(emulator->Setup(), error)) return nullptr;
+    // The front ends never look at the record of calls; only calls=PATH wants it.
+    if (emulator && emulator->Setup().callsPath.empty()) emulator->KeepNoCallRecord();
     return emulator;
 }
 

@@ -161,6 +161,7 @@ void EmulatorDriver::LeaveOutOldCalls() {
 }
 
 std::size_t EmulatorDriver::Record(std::string name, std::vector<std::uint32_t> args) {
+    if (!keepCalls_) calls_.clear();
     if (calls_.size() >= kCallsKept) LeaveOutOldCalls();
     calls_.push_back({std::move(name), std::move(args), {}, {}, 0, FT_OK});
     return calls_.size() - 1;

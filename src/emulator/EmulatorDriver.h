@@ -108,6 +108,13 @@ public:
     static constexpr std::size_t kFirstCallsKept = 20'000;
     static constexpr std::size_t kCallsKept = 200'000;
     const std::vector<RecordedCall>& Calls() const { return calls_; }
+    // From now on, keeps only the call being made: for a process that neither writes
+    // the record (calls=) nor inspects it. A full record is a few hundred bytes a call,
+    // tens of megabytes once a long station run has filled it.
+    void KeepNoCallRecord() {
+        keepCalls_ = false;
+        ClearCalls();
+    }
     void ClearCalls() {
         calls_.clear();
         callsLeftOut_ = 0;
@@ -205,6 +212,7 @@ private:
     std::vector<UnitLine> lines_;  // one per adapter with units=, else none
     std::vector<RecordedCall> calls_;
     std::uint64_t callsLeftOut_ = 0;
+    bool keepCalls_ = true;
     std::vector<PinStep> pinSteps_;
     std::chrono::nanoseconds now_{0};
     std::chrono::steady_clock::time_point wallStart_;

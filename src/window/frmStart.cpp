@@ -31,6 +31,9 @@ constexpr int kClientHeight = 4020 / kTwipsPerPixel;  // 268
 // wide for the idle prompt to fit the status line whole.
 constexpr double kLargestPointSize = 8;
 constexpr double kSmallestPointSize = 6;
+// How long events wait while a flash runs, at most (PumpEvents).
+constexpr qint64 kPassIntervalMs = 16;
+constexpr int kBlocksPerPass = 32;
 
 QRect Twips(int left, int top, int width, int height) {
     auto px = [](int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); };
@@ -230,7 +233,21 @@ void frmStart::ShowBox(const form::Box& box) {
     messages_.Show({FromUtf8(box.text), FromUtf8(box.title), icon}, isVisible() ? this : nullptr);
 }
 
-void frmStart::PumpEvents() { QCoreApplication::processEvents(); }
+// The engines ask after every block, at real speed some two hundred times a second,
+// and each pass of the event loop polls the platform and walks Qt's event sources:
+// that was the window's largest cost while flashing. Events are passed on once a
+// frame of a 60 Hz screen has gone by, or after kBlocksPerPass calls where the link
+// is faster than the clock (the instant emulator runs thousands of blocks in a
+// frame). Nothing the user sees waits for a pass: the bar's setValue repaints at
+// once, and a close request or a termination signal is answered within the frame.
+void frmStart::PumpEvents() {
+    if (++callsSincePass_ < kBlocksPerPass && sincePass_.isValid() && !sincePass_.hasExpired(kPassIntervalMs)) {
+        return;
+    }
+    callsSincePass_ = 0;
+    QCoreApplication::processEvents();
+    sincePass_.start();
+}
 
 void frmStart::HideWindow() { hide(); }
 

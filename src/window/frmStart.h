@@ -5,6 +5,7 @@
 // pump. The program lives as long as the window: when it is unloaded it emits Ended().
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <optional>
@@ -101,6 +102,8 @@ private:
     QProgressBar* progressBar_ = nullptr;
 
     std::optional<int> pendingProgress_;  // not yet shown by the bar
+    QElapsedTimer sincePass_;  // since PumpEvents last ran the event loop
+    int callsSincePass_ = 0;
     bool placed_ = false;  // centred with the frame the window manager drew
     bool loading_ = false;  // inside Form_Load, where the only box is a start-up box
 };

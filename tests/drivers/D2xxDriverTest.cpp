@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "drivers/D2xxDriver.h"
 #include "drivers/DriverChoice.h"
+#include "emulator/EmulatorDriver.h"
 #include "flash/FlashDevice.h"
 #include "flash/ReadBack.h"
 #include "identify/CheckDevice.h"
@@ -135,6 +137,45 @@ TEST(DriverChoice, PicksTheBackendTheFrontEndAskedFor) {
         ASSERT_NE(driver, nullptr) << error;
         EXPECT_EQ(driver->Name(), c.backend);
         EXPECT_EQ(driver->IsEmulated(), std::string(c.backend) == "emulator");
+    }
+}
+
+// An emulator made for a front end keeps its record of calls only when calls=PATH
+// asks for it, and works the same either way: a station that runs for days without
+// calls= would otherwise hold the fullest record the emulator keeps.
+TEST(DriverChoice, AnEmulatorKeepsItsCallRecordOnlyForCallsPath) {
+    ScopedEnv library("VANTORELLE_D2XX_LIBRARY", "");
+    const std::string path = (vt::test::ScratchRoot() / "choice-calls.txt").string();
+    for (const bool recorded : {false, true}) {
+        SCOPED_TRACE(recorded ? "calls=PATH" : "no calls=");
+        std::remove(path.c_str());
+        DriverChoice choice;
+        choice.name = "emulator";
+        choice.emulateSpec = std::string("device=12") + (recorded ? ",calls=" + path : "");
+        std::string error;
+        const auto driver = CreateDriver(choice, error);
+        ASSERT_NE(driver, nullptr) << error;
+        test::RecordingScreen screen;
+        Context context(*driver, screen, BuiltInResources());
+        OpenAdapter(context);
+        CheckDevice(context);
+        ASSERT_EQ(context.state.OperationResult, 0);
+        FlashDevice(context);
+        EXPECT_EQ(context.state.OperationResult, 0);
+        CloseAdapter(context);
+
+        const auto& calls = dynamic_cast<const emu::EmulatorDriver&>(*driver).Calls();
+        std::ifstream written(path);
+        const auto lines = std::count(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>(), '\n');
+        if (recorded) {
+            EXPECT_GT(calls.size(), 100u);
+            EXPECT_EQ(static_cast<std::size_t>(lines), calls.size());
+            EXPECT_EQ(calls.front().name, "FT_OpenEx");
+        } else {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls.front().name, "FT_Close");
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The window's screens as the user moves through them with the four buttons.
 
 #include <QScreen>
+#include <QTimer>
 
 #include "WindowFixture.h"
 #include "core/Version.h"
@@ -138,6 +139,34 @@ TEST_F(WindowTest, TheProgressBarShowsDuringTheFlashAndNoButtonDoes) {
         EXPECT_EQ(s.buttons, (Buttons{false, false, false, false}));
         EXPECT_TRUE(s.progress);
     }
+}
+
+// The engines ask the window to pass events on after every block. Each pass of the
+// event loop polls the platform, and at real speed a flash makes hundreds of them a
+// second; the window passes events on every few blocks instead, still often enough
+// that what arrives meanwhile is answered (the close and signal tests hold it to 200
+// frames).
+TEST_F(WindowTest, TheFlashRunsTheEventLoopEveryFewBlocksNotEveryBlock) {
+    ASSERT_TRUE(Start("device=1"));
+    Click(kFindDevice);
+    int passes = 0;
+    QTimer everyPass;  // a timer of no interval fires once in every pass of the loop
+    everyPass.setInterval(0);
+    QObject::connect(&everyPass, &QTimer::timeout, [&] { ++passes; });
+    everyPass.start();
+    const int framesBefore = driver->writes;
+    std::vector<int> passesAt;  // passes seen by every 100th frame of the flash
+    driver->onWrite = [&](int n) {
+        if ((n - framesBefore) % 100 == 0) passesAt.push_back(passes);
+    };
+    Click(kFlashDevice);
+    everyPass.stop();
+    ASSERT_EQ(Screen().status, QStringLiteral("Flash Complete!"));
+    const int frames = driver->writes - framesBefore;
+    ASSERT_GT(frames, 1000);
+    EXPECT_LT(passes, frames / 4);
+    // And none of the flash's stretches of 100 frames went without a pass.
+    for (std::size_t i = 1; i < passesAt.size(); ++i) EXPECT_GT(passesAt[i], passesAt[i - 1]) << "frame " << i * 100;
 }
 
 struct Failure {
