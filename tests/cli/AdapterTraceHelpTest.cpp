@@ -34,6 +34,10 @@ void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
 
 class CliAdapter : public ::testing::TestWithParam<AdapterCase> {};
 
+// The advice after a serial that names none of the adapters attached: the user named
+// one, so it says where the right serial is found, not that one must be named.
+const char* const kUnknown = "give --adapter (or VANTORELLE_ADAPTER) the serial of an attached adapter";
+
 TEST_P(CliAdapter, OpensTheAdapterWithThatSerialOrListsTheSerialsAttached) {
     const auto& c = GetParam();
     const auto run = RunCli({"identify", "--adapter", c.serial, "--emulate=device=1,adapter=" + c.attached});
@@ -54,23 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
         AdapterCase{"OneFound", "serial", "EMU1", 0,
                     "serial link \"Vantorelle Serial Link\", serial EMU1, backend emulator (emulated adapter)"},
         AdapterCase{"OneMissing", "serial", "EMU2", 3,
-                    "no adapter with serial \"EMU2\" is attached; attached: EMU1 (serial link)", "--adapter SERIAL"},
+                    "no adapter with serial \"EMU2\" is attached; attached: EMU1 (serial link)", kUnknown},
         AdapterCase{"TwoFound", "programmer+telemetry", "EMU2", 0,
                     "telemetry station \"Vantorelle Telemetry Station\", serial EMU2, backend emulator (emulated adapter)"},
         AdapterCase{"TwoMissing", "programmer+telemetry", "A1B2", 3,
                     "no adapter with serial \"A1B2\" is attached; attached: EMU1 (device programmer), EMU2 (telemetry station)",
-                    "--adapter SERIAL"},
+                    kUnknown},
         AdapterCase{"ThreeFound", "programmer+programmer+serial", "EMU2", 0,
                     "device programmer \"Vantorelle Device Programmer\", serial EMU2, backend emulator (emulated adapter)"},
         AdapterCase{"ThreeMissing", "programmer+programmer:busy+serial", "EMU4", 3,
                     "no adapter with serial \"EMU4\" is attached; attached: EMU1 (device programmer), "
-                    "EMU2 (device programmer, in use), EMU3 (serial link)", "--adapter SERIAL"},
+                    "EMU2 (device programmer, in use), EMU3 (serial link)", kUnknown},
         AdapterCase{"NoneAttached", "none", "EMU1", 3, "no adapter with serial \"EMU1\" is attached; attached: none",
                     "plug in"},
         // What the user typed comes back escaped, never as a terminal's control sequence.
         AdapterCase{"ControlCharacters", "serial", "E\x1b[2J\n", 3,
                     "no adapter with serial \"E\\x1B[2J\\x0A\" is attached; attached: EMU1 (serial link)",
-                    "--adapter SERIAL"},
+                    kUnknown},
         // Held by another program or not permitted, as the backend's list says: the
         // advice is about that, not the cable, and the adapter is not even tried.
         AdapterCase{"InUse", "programmer+serial:busy", "EMU2", 3,
