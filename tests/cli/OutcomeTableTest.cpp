@@ -131,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "add --yes to flash without the question", "--yes"},
         OutcomeCase{"NoAdapter", {"identify", "--emulate=adapter=none"}, 3, "unchanged", "Hardware Not Present",
                     "plug in", "not found"},
+        OutcomeCase{"NoAdapterListed", {"list", "--emulate=adapter=none"}, 3, "unchanged", "Hardware Not Present",
+                    "run 'vantorelle-cli list' again", "not found"},
         OutcomeCase{"UnknownSerial", {"identify", "--adapter", "NOPE", "--emulate"}, 3, "unchanged", "",
                     "the serial of an attached adapter", "NOPE"},
         OutcomeCase{"SeveralAdaptersNoneChosen", {"flash", "--yes", "--emulate=device=16,adapter=programmer+serial"}, 2,
