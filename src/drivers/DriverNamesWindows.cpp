@@ -15,8 +15,8 @@ namespace vt {
 // Here the D2XX library is the only way to the adapters.
 std::string_view DriverLibraryAdvice() {
     return "install the adapters' D2XX driver (Windows Update brings it when an adapter is first plugged in; "
-           "the troubleshooting guide says where else to get it), or add --emulate to try the updater "
-           "without hardware.";
+           "README-windows.txt beside the programs says more), or add --emulate to try the updater without "
+           "hardware.";
 }
 
 }  // namespace vt
