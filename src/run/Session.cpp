@@ -139,6 +139,8 @@ Outcome Session::Run(AdapterDriver& driver, const FlashQuestion& ask) {
 }
 
 // The backend could not finish its side of the close: the run fails, whatever it did.
+// Only the emulator's close can fail, on the dump= or calls= file it writes then: the
+// advice is about those files.
 Outcome Session::WithCloseFailure(Outcome outcome, const std::string& failure) const {
     if (failure.empty()) return outcome;
     if (outcome.status == kExitSuccess) {
