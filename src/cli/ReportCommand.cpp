@@ -19,6 +19,8 @@ namespace vt::cli {
 namespace {
 
 constexpr const char* kTimeForms = "2026-12-13, 2026-12-13T09:00 or 2026-12-13T09:00:00Z";
+constexpr const char* kPageAdvice =
+    "give --html a file in a folder that exists and may be written (e.g. --html report.html).";
 
 bool ReadTimeOption(const char* name, const std::optional<std::string>& text, bool local,
                     std::optional<std::int64_t>& ms, std::ostream& err) {
@@ -27,7 +29,9 @@ bool ReadTimeOption(const char* name, const std::optional<std::string>& text, bo
     if (ms) return true;
     WriteProgramLine(err, std::string(name) + " takes a time in ISO 8601 (" + kTimeForms + "), not '" +
                               ShownText(*text) + "'");
-    err << "Try 'vantorelle-cli report --help'.\n";
+    WriteHintLine(err, std::string("give ") + name + " a date, or a date and time, such as 2026-12-13T09:00 (" +
+                           (local ? "local time, as --local asks" : "UTC; add --local for local time") +
+                           "); 'vantorelle-cli report --help' says more.");
     return false;
 }
 
@@ -38,10 +42,14 @@ bool LogsReadable(const std::vector<std::string>& logs, std::ostream& err) {
         std::error_code ignored;
         if (std::filesystem::is_directory(log, ignored)) {
             WriteProgramLine(err, "cannot read the run log '" + ShownText(log) + "': it is a folder; name the log files in it");
+            WriteHintLine(err, "name the files themselves, e.g. vantorelle-cli report " + ShownText(log) +
+                                   (log.ends_with('/') ? "" : "/") + "*.jsonl");
             return false;
         }
         if (!std::ifstream(log, std::ios::binary)) {
             WriteProgramLine(err, "cannot read the run log '" + ShownText(log) + "': it is missing or may not be read");
+            WriteHintLine(err, "check the log's name and that you may read it: report takes the files that --log "
+                               "wrote (- reads standard input).");
             return false;
         }
     }
@@ -69,6 +77,7 @@ int WritePage(const std::string& path, const report::Summary& s, std::int64_t no
         path, {reinterpret_cast<const std::uint8_t*>(page.data()), page.size()});
     if (failure.empty()) return kExitSuccess;
     WriteProgramLine(err, "cannot write the page '" + ShownText(path) + "': " + failure);
+    WriteHintLine(err, kPageAdvice);
     return kExitFailure;
 }
 
@@ -84,6 +93,7 @@ int RunReportCommand(const Options& options, std::ostream& out, std::ostream& er
         const std::string refused = files::CheckFileTarget(*options.htmlPath);
         if (!refused.empty()) {
             WriteProgramLine(err, "--html cannot write '" + ShownText(*options.htmlPath) + "': " + refused);
+            WriteHintLine(err, kPageAdvice);
             return kExitUsage;
         }
     }
@@ -101,6 +111,8 @@ int RunReportCommand(const Options& options, std::ostream& out, std::ostream& er
                 report::ReadLogLines(in, builder);
             } catch (const std::ios_base::failure& failure) {
                 WriteProgramLine(err, "cannot read the run log '" + ShownText(log) + "': " + failure.what());
+                WriteHintLine(err, "the system refused to read the log: check the disk or share that holds it, "
+                                   "or report on a copy of the log.");
                 return kExitFailure;
             }
         }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,13 +68,23 @@ bool JsonAsked(const std::vector<std::string_view>& args) {
     return false;
 }
 
+// Where the words of a command line that was refused are explained: the command's own
+// help once the command is known.
+std::string HelpAdvice(Command command) {
+    if (command == Command::None || command == Command::Help) {
+        return "'vantorelle-cli --help' lists the commands and their options.";
+    }
+    return "'vantorelle-cli " + std::string(CommandName(command)) + " --help' lists what it takes.";
+}
+
 int UsageError(const std::vector<std::string_view>& args, const Options& options, const std::string& error) {
     if (JsonAsked(args)) {
         JsonReporter reporter(std::cout, std::cerr, true, std::string(CommandName(options.command)));
-        reporter.Result(kExitUsage, error + "; try 'vantorelle-cli --help'");
+        reporter.Hint(HelpAdvice(options.command));
+        reporter.Result(kExitUsage, error);
     } else {
         WriteProgramLine(std::cerr, error);
-        std::cerr << "Try 'vantorelle-cli --help'.\n";
+        WriteHintLine(std::cerr, HelpAdvice(options.command));
     }
     return kExitUsage;
 }
@@ -97,7 +108,8 @@ int main(int argc, char** argv) {
     if (dumpToStdout && options.json) {
         WriteProgramLine(std::cerr, "read - writes the dump to standard output, where --json would write its "
                                     "events; give read a FILE");
-        std::cerr << "Try 'vantorelle-cli --help'.\n";
+        WriteHintLine(std::cerr, "give read a FILE to write the dump to (e.g. vantorelle-cli read backup.bin "
+                                 "--json), or leave out --json.");
         return kExitUsage;
     }
     if (options.version) {

@@ -36,11 +36,19 @@ bool EmulatorFilesWritable(const emu::EmulatorSetup& setup, std::string& error) 
     return true;
 }
 
-std::unique_ptr<AdapterDriver> CreateEmulatorDriver(const DriverChoice& choice, std::string& error) {
+std::unique_ptr<AdapterDriver> CreateEmulatorDriver(const DriverChoice& choice, std::string& error,
+                                                    DriverProblem& problem) {
     auto emulator = emu::CreateEmulator(choice.emulateSpec.value_or(""), choice.emulatorSpeed, error);
-    if (emulator && !EmulatorFilesWritable(emulator->Setup(), error)) return nullptr;
+    if (!emulator) {
+        problem = DriverProblem::EmulatorSetup;
+        return nullptr;
+    }
+    if (!EmulatorFilesWritable(emulator->Setup(), error)) {
+        problem = DriverProblem::EmulatorFile;
+        return nullptr;
+    }
     // The front ends never look at the record of calls; only calls=PATH wants it.
-    if (emulator && emulator->Setup().callsPath.empty()) emulator->KeepNoCallRecord();
+    if (emulator->Setup().callsPath.empty()) emulator->KeepNoCallRecord();
     return emulator;
 }
 
@@ -49,29 +57,49 @@ std::unique_ptr<AdapterDriver> CreateEmulatorDriver(const DriverChoice& choice, 
 std::string DriverNameList() { return ListedWithOr(DriverNames()); }
 
 std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::string& error) {
+    DriverProblem ignored = DriverProblem::None;
+    return CreateDriver(choice, error, ignored);
+}
+
+std::unique_ptr<AdapterDriver> CreateDriver(const DriverChoice& choice, std::string& error, DriverProblem& problem) {
+    problem = DriverProblem::None;
     const std::string& name = choice.name;
     if (std::ranges::find(DriverNames(), name) == DriverNames().end()) {
         error = "unknown driver '" + name + "' (expected " + DriverNameList() + ")";
+        problem = DriverProblem::Choice;
         return nullptr;
     }
     if (choice.emulateSpec && name != "auto" && name != "emulator") {
         error = "--emulate runs on the emulator and cannot be combined with --driver " + name;
+        problem = DriverProblem::Choice;
         return nullptr;
     }
     std::unique_ptr<D2xxLibrary> library;
-    if (!NamedD2xxLibraryLoads(library, error)) return nullptr;
-    if (choice.emulateSpec || name == "emulator") return CreateEmulatorDriver(choice, error);
-    if (name == "libftdi") return CreateLibftdiBackend(error);
+    if (!NamedD2xxLibraryLoads(library, error)) {
+        problem = DriverProblem::NamedLibrary;
+        return nullptr;
+    }
+    if (choice.emulateSpec || name == "emulator") return CreateEmulatorDriver(choice, error, problem);
+    if (name == "libftdi") {
+        auto backend = CreateLibftdiBackend(error);
+        if (!backend) problem = DriverProblem::Library;
+        return backend;
+    }
 
     std::string loadError;
     if (!library) library = D2xxLibrary::Load(D2xxLibrary::DefaultPath(), loadError);
     if (library) return std::make_unique<D2xxDriver>(std::move(library));
+    problem = DriverProblem::Library;
     if (name == "d2xx") {
         error = loadError;
         return nullptr;
     }
     auto fallback = CreateLibftdiBackend(error);
-    if (!fallback) error = loadError;  // nothing to fall back to: the D2XX library is the driver
+    if (fallback) {
+        problem = DriverProblem::None;
+    } else {
+        error = loadError;  // nothing to fall back to: the D2XX library is the driver
+    }
     return fallback;
 }
 

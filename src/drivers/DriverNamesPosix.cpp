@@ -8,3 +8,13 @@ std::span<const std::string_view> DriverNames() {
 }
 
 }  // namespace vt
+
+namespace vt {
+
+// Here the D2XX library is only loaded when asked for: libftdi1 needs none of it.
+std::string_view DriverLibraryAdvice() {
+    return "install the D2XX library (libftd2xx.so) where the system's loader finds it, or leave out "
+           "--driver d2xx: the libftdi backend needs no extra library.";
+}
+
+}  // namespace vt

@@ -35,12 +35,14 @@ std::vector<std::uint8_t> ImageFileMemory(std::span<const std::uint8_t> file, Im
 std::string ImageFileSizeRefusal(const SharedState& s, std::span<const std::uint8_t> memory);
 
 // Empty when `memory` may be written to the identified device in `s`: it is the
-// device's size (2 x ImageWordCount) and provably belongs to the device. It does when
+// device's size (2 x ImageWordCount) and passes the family check. It does when
 // it is, byte for byte, the image `store` carries for the device's row, or when the
 // identity it carries (type and CPU codes, scrambled, where identification reads them
 // for the device's addressing) names a catalogue row flashed with the device's image,
 // and the device's CPU code. Otherwise one line naming what the file is instead, in
 // the file's own terms (`format`: a byte is quoted as it stands in a dump, or decoded).
+// The check shows that the file's identity bytes name the device's family, no more: a
+// file whose identity bytes were edited passes it.
 std::string ImageFileRefusal(const SharedState& s, std::span<const std::uint8_t> memory, ImageFileFormat format,
                              const ResourceStore& store);
 

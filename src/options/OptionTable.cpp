@@ -20,9 +20,10 @@ constexpr CommandRow kCommands[] = {
     {Flash, "flash", "", "identify the device, then write and verify its firmware",
      "Identifies the device, asks for confirmation (unless --yes), then writes and verifies its firmware: the image "
      "the updater carries for it, or FILE (- for standard input). FILE is a stored image or a memory dump as 'read' "
-     "writes it. It is written only when it provably belongs to the device: it is an image the updater carries for "
+     "writes it. It is written only when it passes the family check: it is an image the updater carries for "
      "it, or its identity bytes name the device's catalogue row (or a row flashed with the same image) and its CPU "
-     "code; otherwise nothing is written. --force skips that check, and the question and the JSON say so. The "
+     "code; otherwise nothing is written. The check shows only that the file's identity bytes name the device's "
+     "family: a file whose identity bytes were edited passes it. --force skips that check, and the question and the JSON say so. The "
      "question says when the offered version is older than the installed one or the same. With several adapters "
      "attached, --adapter (or VANTORELLE_ADAPTER) says which.",
      "vantorelle-cli flash --yes --emulate=device=139\n"

@@ -51,12 +51,12 @@ std::string Quoted(const std::string& serial) {
 
 Outcome NotAttached(const std::string& serial, const std::vector<AdapterListing>& listed) {
     return {kExitNoAdapter, "no adapter with serial " + Quoted(serial) + " is attached; attached: " + NamedList(listed),
-            listed.empty() ? Hint::NoAdapter : Hint::ChooseAdapter, "notAttached"};
+            listed.empty() ? Hint::NoAdapter : Hint::UnknownSerial, "notAttached"};
 }
 
+// As the device commands say it: the window's box, then the advice.
 Outcome NoneAttached() {
-    return {kExitNoAdapter, std::string(kNoAdapterTitle) + ": " + std::string(kNoAdapterText), Hint::NoAdapter,
-            "noneAttached"};
+    return {kExitNoAdapter, "", Hint::NoAdapter, "noneAttached", kNoAdapterTitle, kNoAdapterText};
 }
 
 // An attached adapter that the backend says cannot be opened, and why.
@@ -91,12 +91,12 @@ Outcome SerialFailure(Context& c, const std::string& serial, const std::vector<A
     case FT_INVALID_PARAMETER:
         return {kExitNoAdapter,
                 "the device with serial " + quoted + " is not a Device Programmer, Telemetry Station or Serial Link",
-                Hint::NoAdapter, "notAttached"};
+                Hint::UnknownSerial, "notAttached"};
     case FT_NOT_SUPPORTED:
         return {kExitNoAdapter,
                 "the " + c.driver.Name() + " backend cannot tell which kind the adapter with serial " + quoted +
                     " is (the library lacks the device-information calls); try --driver libftdi",
-                Hint::NoAdapter};
+                Hint::DriverLibrary};
     default:
         return {kExitNoAdapter,
                 "the adapter with serial " + quoted + " could not be opened and set up (status " +
@@ -169,19 +169,19 @@ std::optional<Outcome> RefuseUnlistable(AdapterDriver& driver) {
                    "the " + driver.Name() +
                        " backend cannot list the adapters without opening them; nothing was opened. Name each "
                        "adapter with --adapter SERIAL",
-                   Hint::ChooseAdapter, "ambiguous"};
+                   Hint::NameEachAdapter, "ambiguous"};
 }
 
 std::optional<Outcome> RefuseNamedAdapters(AdapterDriver& driver, const std::vector<std::string>& serials) {
     for (auto it = serials.begin(); it != serials.end(); ++it) {
         if (it->empty()) {
             return Outcome{kExitUsage, "--adapter needs a serial ('vantorelle-cli list' shows each adapter's); nothing was opened",
-                           Hint::ChooseAdapter};
+                           Hint::UnknownSerial};
         }
         if (std::find(serials.begin(), it, *it) != it) {
             return Outcome{kExitUsage,
                            "--adapter " + Quoted(*it) + " is given twice; name each adapter once. Nothing was opened.",
-                           Hint::ChooseAdapter};
+                           Hint::SerialTwice};
         }
     }
     if (!driver.ListsWithoutOpening()) return std::nullopt;
@@ -202,7 +202,7 @@ std::optional<Outcome> ChooseTheOnlyAdapter(AdapterDriver& driver, std::string& 
         return Outcome{kExitUsage,
                        "several adapters are attached: " + NamedList(listed) +
                            "; name each with --adapter SERIAL, or take them all with --all",
-                       Hint::ChooseAdapter, "ambiguous"};
+                       Hint::StationChoice, "ambiguous"};
     }
     const auto& only = listed.front();
     if (only.access != AdapterAccess::Free) return Unopenable(only);
@@ -210,7 +210,7 @@ std::optional<Outcome> ChooseTheOnlyAdapter(AdapterDriver& driver, std::string& 
         return Outcome{kExitNoAdapter,
                        "the " + std::string(AdapterKindName(AdapterKindOf(only.description))) +
                            " has no serial, and the station names each adapter by its serial; nothing was opened",
-                       Hint::None};
+                       Hint::NoSerial};
     }
     serial = only.serial;
     return std::nullopt;

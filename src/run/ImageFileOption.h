@@ -28,7 +28,7 @@ struct ImageFile {
 std::optional<ImageFile> LoadImageFile(const std::string& path, std::optional<ImageFileFormat> format,
                                        std::string& error);
 
-// Refuses a file that does not provably belong to the identified device (exit 1,
+// Refuses a file that fails the family check for the identified device (exit 1,
 // nothing written; with `force` only one of another size); otherwise makes it the
 // device's image in `store`, decodes it into ImageBuffer and sets ImageVersion to
 // the version it carries.

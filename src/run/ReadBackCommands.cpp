@@ -62,7 +62,9 @@ std::string RangesText(const std::vector<std::pair<std::size_t, std::size_t>>& r
 Outcome ReadToFile(Context& c, RunScreen& screen, Reporter& reporter, OutputFile& file) {
     if (auto failed = ReadSpans(c, screen, reporter, "read", "Reading", WholeMemory(c.state))) return *failed;
     std::string error;
-    if (!file.Commit(c.state.DeviceMemory, error)) return {kExitFailure, error};
+    if (!file.Commit(c.state.DeviceMemory, error)) {
+        return {kExitFailure, error, Hint::OutputFile};
+    }
     return {kExitSuccess, "Read " + std::to_string(c.state.DeviceMemory.size()) + " bytes of " +
                               c.state.DeviceDisplayName + " into " + file.Shown()};
 }

@@ -8,7 +8,8 @@ namespace vt::cli {
 
 Outcome UndecodableImage(const SharedState& s) {
     return {kExitFailure, "the firmware image " + std::to_string(s.FirmwareImageId) + " for " + s.DeviceDisplayName +
-                              " could not be decoded; the updater does not carry it"};
+                              " could not be decoded; the updater does not carry it",
+            Hint::NoCarriedImage};
 }
 
 std::optional<Outcome> IdentificationEnding(const SharedState& s, const RunScreen& screen, int messagesBefore,

@@ -139,11 +139,15 @@ Outcome Session::Run(AdapterDriver& driver, const FlashQuestion& ask) {
 }
 
 // The backend could not finish its side of the close: the run fails, whatever it did.
+// Only the emulator's close can fail, on the dump= or calls= file it writes then: the
+// advice is about those files.
 Outcome Session::WithCloseFailure(Outcome outcome, const std::string& failure) const {
     if (failure.empty()) return outcome;
     if (outcome.status == kExitSuccess) {
-        if (request_.operation == Operation::Flash) return {kExitFailure, "the flash completed, but " + failure};
-        return {kExitFailure, outcome.text.empty() ? failure : outcome.text + ", but " + failure};
+        if (request_.operation == Operation::Flash) {
+            return {kExitFailure, "the flash completed, but " + failure, Hint::EmulatorFile};
+        }
+        return {kExitFailure, outcome.text.empty() ? failure : outcome.text + ", but " + failure, Hint::EmulatorFile};
     }
     outcome.text = outcome.text.empty() ? failure : outcome.text + "; " + failure;
     return outcome;
@@ -152,9 +156,13 @@ Outcome Session::WithCloseFailure(Outcome outcome, const std::string& failure) c
 // A run whose record could not be kept has failed, whatever it did to the device.
 Outcome Session::WithLogFailure(Outcome outcome, const std::string& failure) const {
     if (outcome.status == kExitSuccess && request_.operation == Operation::Flash) {
-        return {kExitFailure, "the flash completed, but " + failure};
+        return {kExitFailure, "the flash completed, but " + failure, Hint::LogRecord};
     }
-    return WithCloseFailure(std::move(outcome), failure);
+    const bool succeeded = outcome.status == kExitSuccess;
+    outcome = WithCloseFailure(std::move(outcome), failure);
+    // A failure keeps its own advice: what it asks for comes before a log's.
+    if (succeeded || outcome.hint == Hint::None) outcome.hint = Hint::LogRecord;
+    return outcome;
 }
 
 int Session::Conclude(Outcome outcome, RunLog* log) {

@@ -94,7 +94,8 @@ std::optional<int> Station::Choose(std::vector<std::string>& serials) {
         if (!refused) serials.push_back(serial);
     }
     if (!refused) return std::nullopt;
-    display_.Note(refused->text);
+    if (!refused->messageTitle.empty()) display_.Message(refused->messageTitle, refused->messageText);
+    if (!refused->text.empty()) display_.Note(refused->text);
     if (refused->hint != Hint::None) display_.Hint(HintText(refused->hint));
     return refused->status;
 }

@@ -22,6 +22,9 @@ public:
     virtual void Show(const StationEvent& event, const StationTotals& totals) = 0;
     // A line of the station's own: "vantorelle-cli: <text>" on stderr.
     virtual void Note(std::string_view text) = 0;
+    // One of the updater's message boxes, as a device command shows it: "<title>: <text>"
+    // on stderr, without the program's prefix.
+    virtual void Message(std::string_view title, std::string_view text) = 0;
     // After a refusal: one line saying what to try next.
     virtual void Hint(std::string_view text) = 0;
     // The last words: the totals and why the station ended (empty: the count was reached).

@@ -34,6 +34,10 @@ void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
 
 class CliAdapter : public ::testing::TestWithParam<AdapterCase> {};
 
+// The advice after a serial that names none of the adapters attached: the user named
+// one, so it says where the right serial is found, not that one must be named.
+const char* const kUnknown = "give --adapter (or VANTORELLE_ADAPTER) the serial of an attached adapter";
+
 TEST_P(CliAdapter, OpensTheAdapterWithThatSerialOrListsTheSerialsAttached) {
     const auto& c = GetParam();
     const auto run = RunCli({"identify", "--adapter", c.serial, "--emulate=device=1,adapter=" + c.attached});
@@ -54,23 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
         AdapterCase{"OneFound", "serial", "EMU1", 0,
                     "serial link \"Vantorelle Serial Link\", serial EMU1, backend emulator (emulated adapter)"},
         AdapterCase{"OneMissing", "serial", "EMU2", 3,
-                    "no adapter with serial \"EMU2\" is attached; attached: EMU1 (serial link)", "--adapter SERIAL"},
+                    "no adapter with serial \"EMU2\" is attached; attached: EMU1 (serial link)", kUnknown},
         AdapterCase{"TwoFound", "programmer+telemetry", "EMU2", 0,
                     "telemetry station \"Vantorelle Telemetry Station\", serial EMU2, backend emulator (emulated adapter)"},
         AdapterCase{"TwoMissing", "programmer+telemetry", "A1B2", 3,
                     "no adapter with serial \"A1B2\" is attached; attached: EMU1 (device programmer), EMU2 (telemetry station)",
-                    "--adapter SERIAL"},
+                    kUnknown},
         AdapterCase{"ThreeFound", "programmer+programmer+serial", "EMU2", 0,
                     "device programmer \"Vantorelle Device Programmer\", serial EMU2, backend emulator (emulated adapter)"},
         AdapterCase{"ThreeMissing", "programmer+programmer:busy+serial", "EMU4", 3,
                     "no adapter with serial \"EMU4\" is attached; attached: EMU1 (device programmer), "
-                    "EMU2 (device programmer, in use), EMU3 (serial link)", "--adapter SERIAL"},
+                    "EMU2 (device programmer, in use), EMU3 (serial link)", kUnknown},
         AdapterCase{"NoneAttached", "none", "EMU1", 3, "no adapter with serial \"EMU1\" is attached; attached: none",
                     "plug in"},
         // What the user typed comes back escaped, never as a terminal's control sequence.
         AdapterCase{"ControlCharacters", "serial", "E\x1b[2J\n", 3,
                     "no adapter with serial \"E\\x1B[2J\\x0A\" is attached; attached: EMU1 (serial link)",
-                    "--adapter SERIAL"},
+                    kUnknown},
         // Held by another program or not permitted, as the backend's list says: the
         // advice is about that, not the cable, and the adapter is not even tried.
         AdapterCase{"InUse", "programmer+serial:busy", "EMU2", 3,
@@ -211,6 +215,82 @@ TEST(CliHint, EachKindOfFailureSaysWhatToTryNext) {
         hints.insert(lines.back());
     }
     EXPECT_EQ(hints.size(), std::size(cases));
+}
+
+// A refusal ends with advice that fits what was asked: the line before it says what
+// went wrong (the window's box as the device commands print it, without the program's
+// prefix), the last one what to try, and never advice about something the user did not
+// do. Device commands, list, station and report alike.
+TEST(CliHint, EveryRefusalEndsWithAdviceThatFitsWhatWasAsked) {
+    const auto folder = ScratchFolder("try-next");
+    const std::string missing = (folder / "missing" / "x").string();
+    const std::string aFolder = folder.string();
+    const std::string noAdapterBox = "Hardware Not Present: Serial Link, VDP, or Telemetry Station not found!";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string before;     // the line before the advice: whole, or its start
+        std::string hintPart;
+        std::string unfit = {};  // advice that would not fit what was asked
+    } cases[] = {
+        {"list, nothing attached", {"list", "--emulate=adapter=none"}, 3, noAdapterBox,
+         "then run 'vantorelle-cli list' again", "'vantorelle-cli list' that it is seen"},
+        {"list, another bridge only", {"list", "--emulate=adapter=other"}, 3, noAdapterBox,
+         "then run 'vantorelle-cli list' again"},
+        {"identify, nothing attached", {"identify", "--emulate=adapter=none"}, 3, noAdapterBox,
+         "add --emulate to the command", "run 'vantorelle-cli list' again"},
+        {"station, nothing attached", {"station", "--emulate=adapter=none"}, 3, noAdapterBox,
+         "add --emulate to the command"},
+        {"flash --log into a missing folder", {"flash", "--yes", "--emulate", "--log", missing}, 1,
+         "vantorelle-cli: run log: cannot open", "give --log a file in a folder that exists"},
+        {"identify --log naming a folder", {"identify", "--emulate", "--log", aFolder}, 1,
+         "vantorelle-cli: run log: ", "give --log a file in a folder that exists"},
+        {"station --log into a missing folder", {"station", "--emulate", "--log", missing}, 1,
+         "vantorelle-cli: run log: cannot open", "give --log a file in a folder that exists"},
+        {"read into a missing folder", {"read", missing, "--emulate"}, 2, "vantorelle-cli: cannot write " + missing,
+         "give read a FILE in a folder that exists"},
+        {"read into a folder", {"read", aFolder, "--emulate"}, 2, "vantorelle-cli: cannot write " + aFolder,
+         "give read a FILE in a folder that exists"},
+        {"identify --adapter naming none attached", {"identify", "--emulate", "--adapter", "NOPE"}, 3,
+         "vantorelle-cli: no adapter with serial \"NOPE\"", "the serial of an attached adapter", "name one with"},
+        {"station --adapter given twice", {"station", "--emulate=adapter=programmer+serial", "--adapter", "EMU1",
+          "--adapter", "EMU1"}, 2, "vantorelle-cli: --adapter \"EMU1\" is given twice",
+         "give --adapter once for each adapter", "never guesses"},
+        {"station, several attached", {"station", "--emulate=adapter=programmer+serial"}, 2,
+         "vantorelle-cli: several adapters are attached", "or take them all with --all"},
+        {"flash, several attached", {"flash", "--yes", "--emulate=adapter=programmer+serial"}, 2,
+         "vantorelle-cli: several adapters are attached", "never guesses", "--all"},
+        {"a bad emulator text", {"identify", "--emulate=nokey=1"}, 2, "vantorelle-cli: emulator set-up",
+         "correct the --emulate text"},
+        {"--emulate with another driver", {"identify", "--emulate", "--driver", "d2xx"}, 2,
+         "vantorelle-cli: --emulate runs on the emulator", "leave out --driver"},
+        {"flash without a terminal or --yes", {"flash", "--emulate"}, 2, "vantorelle-cli: flash asks for confirmation",
+         "add --yes"},
+        {"an unknown option", {"verify", "--bogus"}, 2, "vantorelle-cli: unknown option", "'vantorelle-cli verify --help'"},
+        {"report, a missing log", {"report", missing}, 1, "vantorelle-cli: cannot read the run log",
+         "check the log's name"},
+        {"report, a folder as its log", {"report", aFolder}, 1, "vantorelle-cli: cannot read the run log",
+         "vantorelle-cli report " + aFolder + "/*.jsonl"},
+        {"report, a bad --since", {"report", "--since", "yesterday", "-"}, 2, "vantorelle-cli: --since takes a time",
+         "give --since a date", "local time, as --local asks"},
+        {"report, a bad --until in local time", {"report", "--local", "--until", "13/12/2026", "-"}, 2,
+         "vantorelle-cli: --until takes a time", "local time, as --local asks"},
+        {"report --html into a missing folder", {"report", "--html", missing, "-"}, 2, "vantorelle-cli: --html cannot write",
+         "give --html a file in a folder that exists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = RunCli(c.args);
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        const auto lines = run.ErrLines();
+        ASSERT_GE(lines.size(), 2u) << run.err;
+        EXPECT_THAT(lines.back(), AllOf(StartsWith("vantorelle-cli: try next: "), HasSubstr(c.hintPart)));
+        if (!c.unfit.empty()) {
+            EXPECT_THAT(lines.back(), Not(HasSubstr(c.unfit)));
+        }
+        EXPECT_THAT(lines[lines.size() - 2], StartsWith(c.before));
+    }
 }
 
 struct VersionCase {

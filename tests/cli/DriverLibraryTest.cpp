@@ -49,8 +49,11 @@ TEST(CliDriverLibrary, ANamedLibraryThatDoesNotLoadIsRefusedNamingIt) {
             options.environment = {"VANTORELLE_D2XX_LIBRARY=" + l.library};
             const auto run = RunCli(command, options);
             EXPECT_EQ(run.exitStatus, 2);
-            EXPECT_THAT(run.ErrLines(), SizeIs(1));
-            EXPECT_THAT(run.err, AllOf(HasSubstr("VANTORELLE_D2XX_LIBRARY"), HasSubstr(l.library), HasSubstr(l.why)));
+            const auto lines = run.ErrLines();
+            ASSERT_THAT(lines, SizeIs(2));
+            EXPECT_THAT(lines[0], AllOf(HasSubstr("VANTORELLE_D2XX_LIBRARY"), HasSubstr(l.library), HasSubstr(l.why)));
+            EXPECT_EQ(lines[1], "vantorelle-cli: try next: set VANTORELLE_D2XX_LIBRARY to the path of a D2XX library "
+                                "that loads, or unset it to use the system's.");
         }
     }
 }

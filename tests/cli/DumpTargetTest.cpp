@@ -21,6 +21,10 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// The advice after an emulator file that cannot be written.
+const auto kEmulatorFileHint =
+    ::testing::AllOf(::testing::StartsWith("vantorelle-cli: try next: "), HasSubstr("dump= and calls= files"));
+
 // Serves a test that Windows skips.
 [[maybe_unused]] void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
@@ -51,7 +55,8 @@ TEST(CliDump, APathThatCannotTakeADumpIsRefusedBeforeTheAdapterIsOpened) {
             RunCli({"flash", "--yes", "--emulate=device=139,calls=" + calls.string() + ",dump=" + c.path.string()});
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: emulator set-up \"dump=" + c.path.string() +
-                                                "\": cannot write there: " + c.why));
+                                                    "\": cannot write there: " + c.why,
+                                                kEmulatorFileHint));
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(calls)) << "the adapter was opened";
     }
@@ -74,7 +79,8 @@ TEST(CliDump, ASymlinkAtThePathIsRefusedAndItsTargetLeftAlone) {
     const auto run = RunCli({"flash", "--yes", "--emulate=device=139,dump=" + link.string()});
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: emulator set-up \"dump=" + link.string() +
-                                            "\": cannot write there: it is a symbolic link"));
+                                                "\": cannot write there: it is a symbolic link",
+                                            kEmulatorFileHint));
     EXPECT_TRUE(fs::is_symlink(link));
     const auto kept = ReadFile(target);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a dump");
@@ -114,11 +120,13 @@ TEST(CliDump, ADumpThatCannotBeWrittenAtCloseFailsTheRunAndLeavesNothingBehind) 
             EXPECT_EQ(run.exitStatus, 1);
             const std::string failure = "vantorelle-cli: the flash completed, but cannot write the memory dump to " +
                                         c.path.string() + ": " + c.why;
+            const auto lines = run.ErrLines();
             if (verbose) {
-                ASSERT_FALSE(run.ErrLines().empty());
-                EXPECT_EQ(run.ErrLines().back(), failure);
+                ASSERT_GE(lines.size(), 2u);
+                EXPECT_EQ(lines[lines.size() - 2], failure);
+                EXPECT_THAT(lines.back(), kEmulatorFileHint);
             } else {
-                EXPECT_THAT(run.ErrLines(), ElementsAre(failure));
+                EXPECT_THAT(lines, ElementsAre(failure, kEmulatorFileHint));
             }
             EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Flash Complete!")));
         }

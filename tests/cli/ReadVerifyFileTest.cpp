@@ -29,6 +29,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -136,7 +137,9 @@ TEST(CliRead, AnythingButARegularFileAtTheTargetIsRefusedBeforeTheAdapterOpens) 
         const auto calls = folder / "calls.txt";
         const auto run = RunCli({"read", c.path.string(), "--emulate=device=1,calls=" + calls.string()});
         EXPECT_EQ(run.exitStatus, 2);
-        EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: cannot write " + c.path.string() + ": " + c.why));
+        EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: cannot write " + c.path.string() + ": " + c.why,
+                                                AllOf(StartsWith("vantorelle-cli: try next: "),
+                                                      HasSubstr("give read a FILE in a folder that exists"))));
         EXPECT_FALSE(std::filesystem::exists(calls)) << "the adapter was opened";
     }
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
@@ -285,7 +288,9 @@ TEST(CliRead, AFileThatCannotBeWrittenAfterTheReadFailsTheRun) {
         options.whileStopped = c.change;
         const auto run = RunCli({"read", c.path.string(), "--emulate=device=1,faults=signal@500:STOP"}, options);
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: cannot write " + c.path.string() + ": " + c.why));
+        EXPECT_THAT(run.ErrLines(), ElementsAre("vantorelle-cli: cannot write " + c.path.string() + ": " + c.why,
+                                                AllOf(StartsWith("vantorelle-cli: try next: "),
+                                                      HasSubstr("give read a FILE in a folder that exists"))));
         EXPECT_THAT(run.out, Not(HasSubstr("Read ")));
     }
     // Nothing but what the cases made: no half-written or temporary file.

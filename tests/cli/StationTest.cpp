@@ -60,6 +60,9 @@ public:
         last = totals;
     }
     void Note(std::string_view text) override { notes.emplace_back(text); }
+    void Message(std::string_view title, std::string_view text) override {
+        messages.push_back(std::string(title).append(": ").append(text));
+    }
     void Hint(std::string_view text) override { hints.emplace_back(text); }
     void Finish(const cli::StationTotals& totals, std::string_view text) override {
         finished = totals;
@@ -68,6 +71,7 @@ public:
 
     std::vector<StationEvent> events;
     std::vector<std::string> notes;
+    std::vector<std::string> messages;  // the updater's message boxes, "<title>: <text>"
     std::vector<std::string> hints;
     cli::StationTotals last, finished;
     std::string why;
@@ -564,9 +568,13 @@ TEST(Station, AnAdapterPluggedInMidRunOrPluggedBackInIsTakenUpWithItsUnits) {
 }
 
 // The same words, exit statuses and hints as the device commands give for the same
-// choice (CliAdapter.*), and nothing opened.
+// choice (CliAdapter.*), and nothing opened. No adapter at all is the window's message
+// box, as the device commands show it; the rest are lines of the station's own.
 TEST(Station, RefusesAnAdapterChoiceItCannotMakeBeforeOpeningAny) {
-    const char* const choose = "name one with --adapter SERIAL";
+    const char* const choose = "or take them all with --all";
+    const char* const unknown = "the serial of an attached adapter";
+    const char* const twice = "give --adapter once for each adapter";
+    const char* const nameEach = "name each adapter the station is to drive with --adapter SERIAL;";
     const char* const plugIn = "plug in the Device Programmer";
     const char* const inUse = "another program holds the adapter";
     const char* const permission = "may not be opened";
@@ -581,14 +589,14 @@ TEST(Station, RefusesAnAdapterChoiceItCannotMakeBeforeOpeningAny) {
     } cases[] = {
         {"adapter=programmer+serial", {}, 2, "several adapters are attached: EMU1 (device programmer), EMU2 (serial link)", choose},
         {"adapter=none", {}, 3, "Hardware Not Present: Serial Link, VDP, or Telemetry Station not found!", plugIn},
-        {"adapter=programmer", {"EMU7"}, 3, "no adapter with serial \"EMU7\" is attached; attached: EMU1", choose},
-        {"adapter=programmer+serial", {"EMU2", "EMU1", "EMU2"}, 2, "--adapter \"EMU2\" is given twice", choose},
-        {"adapter=programmer", {""}, 2, "--adapter needs a serial", choose},
+        {"adapter=programmer", {"EMU7"}, 3, "no adapter with serial \"EMU7\" is attached; attached: EMU1", unknown},
+        {"adapter=programmer+serial", {"EMU2", "EMU1", "EMU2"}, 2, "--adapter \"EMU2\" is given twice", twice},
+        {"adapter=programmer", {""}, 2, "--adapter needs a serial", unknown},
         {"adapter=programmer+serial:busy", {"EMU1", "EMU2"}, 3, "the serial link EMU2 is attached, in use by another program", inUse},
         {"adapter=serial:busy", {}, 3, "the serial link EMU1 is attached, in use by another program", inUse},
         {"adapter=telemetry:denied", {"EMU1"}, 3, "the telemetry station EMU1 is attached, no permission", permission},
-        {"adapter=programmer", {}, 2, "cannot list the adapters without opening them", choose, false, false},
-        {"adapter=programmer", {}, 2, "cannot list the adapters without opening them", choose, true, false},
+        {"adapter=programmer", {}, 2, "cannot list the adapters without opening them", nameEach, false, false},
+        {"adapter=programmer", {}, 2, "cannot list the adapters without opening them", nameEach, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.setup) + " " + c.note);
@@ -602,8 +610,11 @@ TEST(Station, RefusesAnAdapterChoiceItCannotMakeBeforeOpeningAny) {
             RunStation(run, c.setup, settings, c.lists);
         }
         EXPECT_EQ(run.status, c.status);
-        ASSERT_EQ(run.display.notes.size(), 1u);
-        EXPECT_THAT(run.display.notes[0], HasSubstr(c.note));
+        const bool box = std::string_view(c.note).starts_with("Hardware Not Present");
+        const auto& said = box ? run.display.messages : run.display.notes;
+        EXPECT_TRUE((box ? run.display.notes : run.display.messages).empty());
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_THAT(said[0], HasSubstr(c.note));
         ASSERT_EQ(run.display.hints.size(), 1u);
         EXPECT_THAT(run.display.hints[0], HasSubstr(c.hint));
         for (const auto& e : run.emulators) EXPECT_FALSE(e->IsOpen());

@@ -91,11 +91,16 @@ std::optional<Outcome> CheckBeforeOpening(const Options& options, const Console&
     if (options.command == Command::Flash && !options.yes && !console.interactive) {
         return Outcome{kExitUsage,
                        "flash asks for confirmation, but standard input is not a terminal; "
-                       "add --yes to flash without asking. Nothing was done."};
+                       "add --yes to flash without asking. Nothing was done.",
+                       Hint::NeedsYes};
     }
     std::string error;
-    if (readFile != nullptr && !readFile->Prepare(error)) return Outcome{kExitUsage, error};
-    if (const std::string clash = EmulatorFileClash(options); !clash.empty()) return Outcome{kExitUsage, clash};
+    if (readFile != nullptr && !readFile->Prepare(error)) {
+        return Outcome{kExitUsage, error, readFile->ToStandardOutput() ? Hint::DumpToTerminal : Hint::OutputFile};
+    }
+    if (const std::string clash = EmulatorFileClash(options); !clash.empty()) {
+        return Outcome{kExitUsage, clash, Hint::EmulatorFile};
+    }
     if (options.imagePath) {
         image = LoadImageFile(*options.imagePath, ImageFormatAsked(options.imageFormat), error);
         if (!image) return Outcome{kExitFailure, error, Hint::RefusedImage};
@@ -129,14 +134,15 @@ int RunDeviceCommand(const Options& options, Reporter& reporter, Console& consol
     // A run that is to be logged and cannot be fails before anything else is done.
     std::unique_ptr<RunLog> log;
     if (options.logPath && !(log = RunLog::Open(*options.logPath, error))) {
-        return session.Conclude({kExitFailure, error + "; nothing was done"}, nullptr);
+        return session.Conclude({kExitFailure, error + "; nothing was done", Hint::LogFile}, nullptr);
     }
     if (auto refused = CheckBeforeOpening(options, console, image, request.readFile)) {
         return session.Conclude(*refused, log.get());
     }
     if (image) request.image = &*image;
-    std::unique_ptr<AdapterDriver> driver = CreateDriver(options.driver, error);
-    if (!driver) return session.Conclude({kExitUsage, error}, log.get());
+    DriverProblem problem = DriverProblem::None;
+    std::unique_ptr<AdapterDriver> driver = CreateDriver(options.driver, error, problem);
+    if (!driver) return session.Conclude({kExitUsage, error, HintForDriver(problem)}, log.get());
     if (options.verbose) driver = std::make_unique<TraceDriver>(std::move(driver), std::cerr);
 
     const FlashQuestion ask = [&](const IdentifiedDevice& device) -> std::optional<Outcome> {

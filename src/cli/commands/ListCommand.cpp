@@ -88,8 +88,10 @@ void PrintJson(std::ostream& out, const AdapterDriver& driver, const std::vector
 
 int RunList(const Options& options, Reporter& reporter, std::ostream& out) {
     std::string error;
-    auto driver = CreateDriver(options.driver, error);
+    DriverProblem problem = DriverProblem::None;
+    auto driver = CreateDriver(options.driver, error, problem);
     if (!driver) {
+        reporter.Hint(HintText(HintForDriver(problem)));
         reporter.Result(kExitUsage, error);
         return kExitUsage;
     }
@@ -102,6 +104,7 @@ int RunList(const Options& options, Reporter& reporter, std::ostream& out) {
     const bool anyAttached = std::any_of(listings.begin(), listings.end(), IsOurs);
     if (!anyAttached) {
         reporter.Message(kNoAdapterTitle, kNoAdapterText);
+        reporter.Hint(HintText(Hint::NoneListed));
         reporter.Result(kExitNoAdapter, "");
         return kExitNoAdapter;
     }

@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "run/ExitStatus.h"
+#include "run/Outcome.h"
 #include "platform/Interrupt.h"
 #include "run/RunLog.h"
 #include "run/RunRecord.h"
@@ -49,6 +51,7 @@ int RunStationCommand(const Options& options) {
         settings.image = LoadImageFile(*options.imagePath, ImageFormatAsked(options.imageFormat), error);
         if (!settings.image) {
             display->Note(error);
+            display->Hint(HintText(Hint::RefusedImage));
             return kExitFailure;
         }
     }
@@ -58,6 +61,7 @@ int RunStationCommand(const Options& options) {
         auto runLog = RunLog::Open(*options.logPath, error);
         if (!runLog) {
             display->Note(error + "; no adapter was opened");
+            display->Hint(HintText(Hint::LogFile));
             return kExitFailure;
         }
         log = std::make_unique<RunLogOfUnits>(std::move(runLog));
@@ -66,7 +70,18 @@ int RunStationCommand(const Options& options) {
     // instant speed its idle adapters would spin through virtual time.
     DriverChoice driver = options.driver;
     driver.emulatorSpeed = EmulatorSpeed::RealTime;
-    const DriverFactory makeDriver = [&driver](std::string& why) { return CreateDriver(driver, why); };
+    // The first driver, the one the station lists with, is made here: a backend that
+    // cannot be made ends the station with the advice for why.
+    DriverProblem problem = DriverProblem::None;
+    auto first = std::make_shared<std::unique_ptr<AdapterDriver>>(CreateDriver(driver, error, problem));
+    if (!*first) {
+        display->Note(error);
+        display->Hint(HintText(HintForDriver(problem)));
+        return kExitUsage;
+    }
+    const DriverFactory makeDriver = [&driver, first](std::string& why) {
+        return *first ? std::move(*first) : CreateDriver(driver, why);
+    };
 
     platform::InstallInterruptHandler();
     const int status = RunStation(settings, makeDriver, *display, log.get());

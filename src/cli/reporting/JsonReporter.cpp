@@ -66,7 +66,7 @@ void JsonReporter::FlashEnded(bool /*complete*/) {
 }
 
 void JsonReporter::ShowMessage(std::string_view title, std::string_view text) {
-    err_ << title << ": " << text << '\n' << std::flush;
+    WriteMessageLine(err_, title, text);
     WriteJsonLine(out_, {{"event", "message"}, {"title", title}, {"text", text}});
 }
 

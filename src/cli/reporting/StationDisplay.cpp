@@ -81,6 +81,7 @@ public:
         out_ << (e.serial.empty() ? "station" : e.serial) << ": " << StateText(e) << std::endl;
     }
     void Note(std::string_view text) override { WriteProgramLine(err_, text); }
+    void Message(std::string_view title, std::string_view text) override { WriteMessageLine(err_, title, text); }
     void Hint(std::string_view text) override { WriteHintLine(err_, text); }
     void Finish(const StationTotals& totals, std::string_view why) override {
         if (!why.empty()) WriteProgramLine(err_, why);
@@ -117,6 +118,11 @@ public:
     void Note(std::string_view text) override {
         Erase();
         WriteProgramLine(err_, text);
+        drawn_ = 0;
+    }
+    void Message(std::string_view title, std::string_view text) override {
+        Erase();
+        WriteMessageLine(err_, title, text);
         drawn_ = 0;
     }
     void Hint(std::string_view text) override {
@@ -239,6 +245,10 @@ public:
     void Note(std::string_view text) override {
         WriteProgramLine(err_, text);
         WriteJsonLine(out_, Json{{"event", "note"}, {"text", text}});
+    }
+    void Message(std::string_view title, std::string_view text) override {
+        WriteMessageLine(err_, title, text);
+        WriteJsonLine(out_, Json{{"event", "message"}, {"title", title}, {"text", text}});
     }
     void Hint(std::string_view text) override {
         WriteHintLine(err_, text);

@@ -78,7 +78,7 @@ void TextReporter::FlashEnded(bool complete) {
 
 void TextReporter::ShowMessage(std::string_view title, std::string_view text) {
     EndBarLine();
-    err_ << title << ": " << text << '\n' << std::flush;
+    WriteMessageLine(err_, title, text);
 }
 
 void TextReporter::Hint(std::string_view text) { hint_ = text; }
