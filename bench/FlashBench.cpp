@@ -496,6 +496,7 @@ public:
             endedAt = std::chrono::steady_clock::now();
         }
     }
+    void Message(std::string_view title, std::string_view text) override { lines_->Message(title, text); }
     void Note(std::string_view text) override { lines_->Note(text); }
     void Hint(std::string_view text) override { lines_->Hint(text); }
     void Finish(const cli::StationTotals& totals, std::string_view why) override {
