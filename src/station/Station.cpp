@@ -70,6 +70,7 @@ private:
     StationTotals totals_;
     int units_ = 0;
     bool awaitingAnySaid_ = false;
+    std::string refusal_;  // why the adapters could not be chosen
     bool countReached_ = false;
     bool logFailed_ = false;
 };
@@ -79,6 +80,7 @@ std::optional<int> Station::Choose(std::vector<std::string>& serials) {
     lister_ = makeDriver_(error);
     if (!lister_) {
         display_.Note(error);
+        refusal_ = error;
         return kExitUsage;
     }
     std::optional<Outcome> refused;
@@ -97,6 +99,8 @@ std::optional<int> Station::Choose(std::vector<std::string>& serials) {
     if (!refused->messageTitle.empty()) display_.Message(refused->messageTitle, refused->messageText);
     if (!refused->text.empty()) display_.Note(refused->text);
     if (refused->hint != Hint::None) display_.Hint(HintText(refused->hint));
+    refusal_ = refused->text.empty() ? std::string(refused->messageTitle).append(": ").append(refused->messageText)
+                                     : refused->text;
     return refused->status;
 }
 
@@ -214,7 +218,10 @@ int Station::ExitStatus() const {
 
 int Station::Run() {
     std::vector<std::string> serials;
-    if (const auto refused = Choose(serials)) return *refused;
+    if (const auto refused = Choose(serials)) {
+        display_.Refused(refusal_);
+        return *refused;
+    }
     for (const auto& serial : serials) Start(serial);
     auto lastDiscovery = Clock::now();
     while (AnyRunning() || (settings_.all && !control_.Stopping())) {

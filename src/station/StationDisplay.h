@@ -29,6 +29,9 @@ public:
     virtual void Hint(std::string_view text) = 0;
     // The last words: the totals and why the station ended (empty: the count was reached).
     virtual void Finish(const StationTotals& totals, std::string_view why) = 0;
+    // The last words of a station refused before any adapter opened, after its notes
+    // and hint: only a display whose reader waits for an end needs them.
+    virtual void Refused(std::string_view) {}
 };
 
 }  // namespace vt::cli

@@ -12,6 +12,7 @@
 
 #include "cli/CliFixture.h"
 #include "cli/CliProcess.h"
+#include "cli/SchemaCheck.h"
 
 namespace vt::test {
 namespace {
@@ -67,6 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
         StationCase{"CountZeroIsRefusedBeforeAnyAdapterOpens", {"--count", "0"}, "units=12", 2, {},
                     "--count 0 would flash nothing, or never end with --all"}),
     [](const auto& info) { return info.param.name; });
+
+// A station refused before any adapter opened ends its JSON stream as every station
+// does, with its totals event, saying why.
+TEST(CliStation, ARefusedStationEndsItsJsonWithTotals) {
+    const auto run = RunCli({"station", "--json", "--emulate=adapter=none"});
+    EXPECT_EQ(run.exitStatus, 3) << run.err;
+    const auto lines = SplitLines(run.out);
+    ASSERT_FALSE(lines.empty());
+    const auto last = nlohmann::json::parse(lines.back());
+    EXPECT_EQ(last["event"], "totals");
+    EXPECT_THAT(last["text"].get<std::string>(), HasSubstr("Hardware Not Present"));
+    if (CanValidate()) {
+        const auto file = ScratchFile("station-refused.jsonl");
+        std::ofstream(file, std::ios::binary) << run.out;
+        EXPECT_EQ(SchemaFaults({file}), "");
+    }
+}
 
 // A unit that fails identification after a flashed one carries nothing of it: no
 // versions, no image, no checksum of the image the other one got.

@@ -254,8 +254,15 @@ public:
         WriteHintLine(err_, text);
         WriteJsonLine(out_, Json{{"event", "hint"}, {"text", text}});
     }
+    // The stream ends with its totals event whatever ended it.
+    void Refused(std::string_view why) override { WriteTotals({}, why); }
     void Finish(const StationTotals& totals, std::string_view why) override {
         if (!why.empty()) WriteProgramLine(err_, why);
+        WriteTotals(totals, why);
+    }
+
+private:
+    void WriteTotals(const StationTotals& totals, std::string_view why) {
         WriteJsonLine(out_, Json{{"event", "totals"},
                                  {"ok", totals.ok},
                                  {"failed", totals.failed},
@@ -263,7 +270,6 @@ public:
                                  {"text", why}});
     }
 
-private:
     std::ostream& out_;
     std::ostream& err_;
 };
