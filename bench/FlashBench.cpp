@@ -284,6 +284,15 @@ struct ProcessTimes {
     double maxRssKb = 0;  // the process's peak resident memory
 };
 
+// The peak resident memory of a running process (VmHWM), in kB; 0 once it is gone.
+double PeakResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr);
+    }
+    return 0;
+}
+
 // Starts a process and waits for its exit; with `stopAfter`, leaves it that many
 // seconds and then asks it to stop (SIGTERM), as an operator would. Its wall and CPU
 // times to its exit.
@@ -305,17 +314,26 @@ ProcessTimes RunProcess(std::vector<std::string> arguments, const std::vector<st
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        if (stopAfter) {
-            std::this_thread::sleep_for(Seconds(*stopAfter));
-            kill(pid, SIGTERM);
-        }
+        auto stopAt = stopAfter ? start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                    Seconds(*stopAfter))
+                                      : std::chrono::steady_clock::time_point::max();
         int status = 0;
         rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) times.status = WEXITSTATUS(status);
+        pid_t ended = 0;
+        // The child's peak is read from its own memory while it runs: its ru_maxrss
+        // would start from this process's peak, which a spawned child takes over at exec.
+        while ((ended = wait4(pid, &status, WNOHANG, &usage)) == 0) {
+            times.maxRssKb = std::max(times.maxRssKb, PeakResidentKb(pid));
+            if (std::chrono::steady_clock::now() >= stopAt) {
+                kill(pid, SIGTERM);
+                stopAt = std::chrono::steady_clock::time_point::max();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (ended == pid && WIFEXITED(status)) times.status = WEXITSTATUS(status);
         times.wall = Seconds(std::chrono::steady_clock::now() - start).count();
         auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
         times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-        times.maxRssKb = static_cast<double>(usage.ru_maxrss);
     }
     posix_spawn_file_actions_destroy(&actions);
     return times;
