@@ -83,6 +83,7 @@ void StationAdapter::Loop() {
         UnitRecord record = ServeUnit();
         const bool failed = !record.Success();
         events_.Push({StationEventKind::UnitDone, serial_, 0, {}, std::move(record)});
+        if (AdapterWentAway()) return;
         // The station ends with the last unit of --count: waiting for it to go would
         // only hold the adapter open until the stop comes.
         if (control_.BudgetSpent()) return;
@@ -111,6 +112,17 @@ StationAdapter::Answer StationAdapter::Hello() {
         return Answer::AdapterGone;
     }
     return answered ? Answer::Yes : Answer::No;
+}
+
+bool StationAdapter::AdapterWentAway() {
+    const auto status = context_.state.LinkStatus;
+    if (status == FT_OK || status == kShortReceive) return false;
+    // Hellos without regard to a stop: on an adapter that is gone each fails at once.
+    linkErrorsInARow_ = 0;
+    for (int i = 0; i < kLinkErrorsOfALostAdapter; ++i) {
+        if (Hello() != Answer::No || linkErrorsInARow_ == 0) break;
+    }
+    return gone_;
 }
 
 bool StationAdapter::WaitForUnit() {

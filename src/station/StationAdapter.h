@@ -65,6 +65,11 @@ private:
     // unit answers in its place (true): one whose identity differs from `left`, what
     // the unit just served answered as it was done.
     bool WaitForUnitToGo(bool failed, const std::optional<UnitIdentity>& left);
+    // After a unit whose run ended on link errors: whether the adapter itself went
+    // away (it is then reported lost). Asked before the end of --count or a stop can
+    // close it, so that an adapter pulled out is never reported closed as if it were
+    // still there.
+    bool AdapterWentAway();
     UnitRecord ServeUnit();
     // Identification, and the --image file's checks; the reason it failed, or "".
     std::string Identify();

@@ -416,6 +416,22 @@ TEST(Station, TheLastUnitOfTheCountEndsItsAdapterWithoutAnotherHello) {
     EXPECT_EQ(calls.back().name, "FT_Close");
 }
 
+// The adapter pulled out during the last unit of the count (while it is identified, or
+// mid-flash) is reported lost, not closed as if it were still there.
+TEST(Station, AnAdapterPulledOutDuringTheLastUnitIsReportedLost) {
+    for (const int exchange : {1, 100}) {
+        SCOPED_TRACE("pulled out after exchange " + std::to_string(exchange));
+        cli::StationSettings settings;
+        settings.count = 2;
+        StationRun run;
+        RunStation(run, "units=12@600,12@600(disconnect@" + std::to_string(exchange) + ")", settings);
+        ASSERT_EQ(run.log.records.size(), 2u);
+        EXPECT_FALSE(run.log.records[1].Success());
+        EXPECT_TRUE(run.Saw(StationEventKind::AdapterLost, "EMU1"));
+        EXPECT_FALSE(run.Saw(StationEventKind::AdapterClosed, "EMU1"));
+    }
+}
+
 TEST(Station, AUnitSwappedMidFlashIsNeverReportedOk) {
     // Taken away mid-flash, and the next one put in before its silence showed (one
     // request unanswered): the flash goes on into it, and each of the two holds part
