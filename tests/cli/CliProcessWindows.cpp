@@ -91,6 +91,20 @@ std::string ChildEnvironment(const std::vector<std::string>& extra) {
     return block + '\0';
 }
 
+// Wine, on a busy machine, at times fails to start a process with ERROR_INTERNAL_ERROR
+// and starts it the next time: that is the harness's trouble, not the program's.
+bool StartChild(std::string& commandLine, std::string& environment, STARTUPINFOA& startup,
+                PROCESS_INFORMATION& child) {
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessA(VT_CLI_PATH, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                           environment.data(), nullptr, &startup, &child)) {
+            return true;
+        }
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) return false;
+        Sleep(200);
+    }
+}
+
 }  // namespace
 
 CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
@@ -118,9 +132,7 @@ CliRun RunCli(const std::vector<std::string>& args, const CliRunOptions& options
     std::string environment = ChildEnvironment(options.environment);
     // A console of its own (without a window), so that InterruptCli can press Ctrl-C
     // in it and reach the child alone.
-    Check(CreateProcessA(VT_CLI_PATH, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, environment.data(), nullptr,
-                         &startup, &child),
-          "CreateProcess");
+    Check(StartChild(commandLine, environment, startup, child), "CreateProcess");
     Close(child.hThread);
     Close(in.read);
     Close(out.write);

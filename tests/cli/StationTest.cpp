@@ -386,15 +386,29 @@ TEST(Station, RandomRunsKeepOneTrueRecordPerUnit) {
 }
 
 TEST(Station, AUnitThatStaysAfterAFailureIsNotFlashedAgainUntilItWasTakenAway) {
-    cli::StationSettings settings;
-    settings.count = 2;
-    StationRun run;
-    RunStation(run, "units=1@600(refuse@40-400;stay@5000),9@600", settings);
-    ASSERT_EQ(run.log.records.size(), 2u);
-    EXPECT_EQ(run.log.records[0].result.deviceState, DeviceState::Partial);
-    EXPECT_TRUE(run.log.records[1].Success()) << run.log.records[1].result.text;
-    EXPECT_EQ(run.log.records[1].result.deviceName, FindCatalogueRow(9)->displayName);
-    EXPECT_TRUE(run.Saw(StationEventKind::UnitStays, "EMU1"));
+    // An unsupported unit that loses every other reply while it stays: one hello
+    // unanswered between answered ones is a reply lost on the line, not the unit gone.
+    std::string everyOtherReplyLost;
+    for (int exchange = 8; exchange <= 60; exchange += 2) everyOtherReplyLost += ";noreply@" + std::to_string(exchange);
+    const struct {
+        std::string first;
+        DeviceState left;
+    } cases[] = {
+        {"1@600(refuse@40-400;stay@5000)", DeviceState::Partial},
+        {"3@600(stay@3000" + everyOtherReplyLost + ")", DeviceState::Unchanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        cli::StationSettings settings;
+        settings.count = 2;
+        StationRun run;
+        RunStation(run, "units=" + c.first + ",9@600", settings);
+        ASSERT_EQ(run.log.records.size(), 2u);
+        EXPECT_EQ(run.log.records[0].result.deviceState, c.left);
+        EXPECT_TRUE(run.log.records[1].Success()) << run.log.records[1].result.text;
+        EXPECT_EQ(run.log.records[1].result.deviceName, FindCatalogueRow(9)->displayName);
+        EXPECT_TRUE(run.Saw(StationEventKind::UnitStays, "EMU1"));
+    }
 }
 
 TEST(Station, TheLastUnitOfTheCountEndsItsAdapterWithoutAnotherHello) {
