@@ -80,10 +80,12 @@ public:
 class RecordingLog final : public cli::UnitLog {
 public:
     bool Write(const UnitRecord& record, std::string&) override {
+        std::this_thread::sleep_for(slowness);
         records.push_back(record);
         return true;
     }
     std::vector<UnitRecord> records;
+    std::chrono::milliseconds slowness{0};  // a log on a slow disk: the station waits for each write
 };
 
 struct StationRun {
@@ -412,10 +414,12 @@ TEST(Station, AUnitThatStaysAfterAFailureIsNotFlashedAgainUntilItWasTakenAway) {
 }
 
 TEST(Station, TheLastUnitOfTheCountEndsItsAdapterWithoutAnotherHello) {
-    // The unit would stay for a day: the adapter must not wait for it to go.
+    // The unit would stay for a day: the adapter must not wait for it to go, nor ask
+    // it anything while the station writes the last record down (slowly, here).
     cli::StationSettings settings;
     settings.count = 1;
     StationRun run;
+    run.log.slowness = std::chrono::seconds(1);
     RunStation(run, "units=12@600(stay@86400000)", settings);
     ASSERT_EQ(run.log.records.size(), 1u);
     EXPECT_TRUE(run.log.records[0].Success()) << run.log.records[0].result.text;
