@@ -47,7 +47,16 @@ expect_status() {
         failures=$((failures + 1))
     fi
 }
-end_session() { "$wine" wineboot --end-session >/dev/null 2>&1; }
+# Wine's wineboot waits for every window's answer to each session's-end message. On a
+# busy machine it at times never gets one of them, though every window of the program
+# answers other messages then, and waits for ever behind its "Waiting for Program" box;
+# a second session's end (which ends the first wineboot too) goes through. A window of
+# the program that never answers holds both back, and the checks below fail.
+end_session() {
+    timeout 40 "$wine" wineboot --end-session >/dev/null 2>&1 && return
+    echo "note: the session's end was not over in 40 s; sent again"
+    timeout 40 "$wine" wineboot --end-session >/dev/null 2>&1
+}
 
 "$wine" "$updater" --emulate=adapter=none &
 pid=$!
