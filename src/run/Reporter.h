@@ -61,7 +61,7 @@ public:
     // A message box of the updater: "<title>: <text>" on stderr. The last one is
     // kept: the result of a run that a box ended carries it as its text.
     void Message(std::string_view title, std::string_view text) {
-        lastMessage_ = std::string(title).append(": ").append(text);
+        lastMessage_ = MessageLine(title, text);
         ShowMessage(title, text);
     }
     const std::string& LastMessage() const { return lastMessage_; }

@@ -22,6 +22,11 @@ enum class DeviceState {
 
 std::string_view DeviceStateName(DeviceState state);
 
+// A message box of the updater as the one line a run's result carries: "<title>: <text>".
+inline std::string MessageLine(std::string_view title, std::string_view text) {
+    return std::string(title).append(": ").append(text);
+}
+
 struct RunResult {
     std::string operation;  // the command: "flash", "identify", ...; "none" before one was named
     int exitStatus = 0;

@@ -1,5 +1,7 @@
 #include "run/RunScreen.h"
 
+#include "run/RunRecord.h"
+
 namespace vt::cli {
 
 void RunScreen::SetProgressMax(double max) {
@@ -15,7 +17,7 @@ void RunScreen::SetProgressValue(double value) {
 void RunScreen::ShowMessage(std::string_view text, std::string_view title) {
     ++messages_;
     lastTitle_ = title;
-    lastMessage_ = std::string(title).append(": ").append(text);
+    lastMessage_ = MessageLine(title, text);
     watcher_.Message(title, text);
 }
 

@@ -7,6 +7,7 @@
 
 #include "run/AdapterChoice.h"
 #include "run/ExitStatus.h"
+#include "run/RunRecord.h"
 #include "platform/Interrupt.h"
 #include "station/StationAdapter.h"
 #include "core/ShownText.h"
@@ -99,8 +100,7 @@ std::optional<int> Station::Choose(std::vector<std::string>& serials) {
     if (!refused->messageTitle.empty()) display_.Message(refused->messageTitle, refused->messageText);
     if (!refused->text.empty()) display_.Note(refused->text);
     if (refused->hint != Hint::None) display_.Hint(HintText(refused->hint));
-    refusal_ = refused->text.empty() ? std::string(refused->messageTitle).append(": ").append(refused->messageText)
-                                     : refused->text;
+    refusal_ = refused->text.empty() ? MessageLine(refused->messageTitle, refused->messageText) : refused->text;
     return refused->status;
 }
 
